@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Teltrace needs for a job ("run" or "test"), skipping what is
+# already installed. Uses sudo when not run as root.
+set -euo pipefail
+
+job=${1:-run}
+
+build_packages=(
+    g++ cmake ninja-build pkg-config
+    portaudio19-dev libasound2-dev libsndfile1-dev libsoxr-dev libglib2.0-dev
+)
+test_packages=(
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    alsa-utils libasound2-plugins
+)
+
+packages=("${build_packages[@]}")
+case "$job" in
+    run) ;;
+    test) packages+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+apt_opts=(-o DPkg::Lock::Timeout=300 -y -q)
+"${sudo[@]}" apt-get "${apt_opts[@]}" update
+"${sudo[@]}" apt-get "${apt_opts[@]}" install --no-install-recommends "${missing[@]}"

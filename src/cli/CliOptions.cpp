@@ -1,0 +1,148 @@
+#include "cli/CliOptions.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdio>
+
+#include "core/acquisition/Text.h"
+#include "core/interfaces/Clock.h"
+
+namespace teltrace {
+
+namespace {
+
+enum LongOnly {
+    kSpeaker = 1000,
+    kListDevices,
+    kLogDir,
+    kSettings,
+    kStartTime,
+    kRealtime,
+    kJson,
+};
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseTimeArgument(const std::string& text) {
+    int64_t seconds = 0;
+    if (ParseNumber(text, seconds)) return seconds;
+    int y, mo, d, h, mi, s;
+    char z = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 &&
+        z == 'Z' && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 61) {
+        return SecondsFromUtc(y, mo, d, h, mi, s);
+    }
+    return std::nullopt;
+}
+
+std::string CliUsage() {
+    std::string text =
+        "Usage: teltrace-cli [OPTIONS] INPUT\n"
+        "Decodes radiosonde telemetry from receiver audio and writes the session files.\n"
+        "\n"
+        "INPUT is one of:\n"
+        "  FILE                an audio file (WAV, FLAC, ... at any rate)\n"
+        "  -                   raw audio on standard input (see --format, --rate)\n"
+        "  udp:[ADDRESS:]PORT  16-bit 48 kHz audio datagrams from an SDR program\n"
+        "                      (listens on 127.0.0.1 unless ADDRESS is given; default port 7355)\n"
+        "  device[:N]          sound input N as listed by --list-devices (default input without N)\n"
+        "\n"
+        "Options:\n"
+        "  -m, --mode MODE     decoder mode, by number or name (default: the Decode setting)\n"
+        "      --speaker       RS41 from loudspeaker audio\n"
+        "  -f, --format FMT    raw input sample format: u8, s16le or f32le (default s16le)\n"
+        "  -r, --rate HZ       raw input sample rate (default 48000)\n"
+        "      --log-dir DIR   folder for the session files (default: the LogDirectory setting)\n"
+        "      --settings FILE settings file (default $XDG_CONFIG_HOME/Orvane/Teltrace.ini)\n"
+        "      --start-time T  the recording's start, as seconds since 1970 or\n"
+        "                      YYYY-MM-DDTHH:MM:SSZ; the clock then follows the audio\n"
+        "      --realtime      read files no faster than real time\n"
+        "      --json          one JSON line per decoded frame on standard output\n"
+        "  -q, --quiet         no line per frame\n"
+        "      --list-devices  list the sound inputs and exit\n"
+        "  -h, --help          this text\n"
+        "\n"
+        "Decoder modes:\n";
+    for (const DecoderModeInfo& info : DecoderModes()) {
+        AppendFormat(text, "  %2d  %-9s %s\n", static_cast<int>(info.mode),
+                     std::string(info.cliName).c_str(), std::string(info.familyName).c_str());
+    }
+    text +=
+        "\n"
+        "Exit status: 0 done, 2 usage error, 3 input error.\n";
+    return text;
+}
+
+CliParseResult ParseCliOptions(int argc, char** argv) {
+    static const option kOptions[] = {
+        {"mode", required_argument, nullptr, 'm'},
+        {"speaker", no_argument, nullptr, kSpeaker},
+        {"format", required_argument, nullptr, 'f'},
+        {"rate", required_argument, nullptr, 'r'},
+        {"log-dir", required_argument, nullptr, kLogDir},
+        {"settings", required_argument, nullptr, kSettings},
+        {"start-time", required_argument, nullptr, kStartTime},
+        {"realtime", no_argument, nullptr, kRealtime},
+        {"json", no_argument, nullptr, kJson},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"list-devices", no_argument, nullptr, kListDevices},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    CliParseResult result;
+    CliOptions& o = result.options;
+    optind = 1;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":m:f:r:qh", kOptions, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        switch (c) {
+            case 'm':
+                o.mode = ParseDecoderMode(value);
+                if (!o.mode) result.error = "unknown decoder mode '" + value + "'";
+                break;
+            case kSpeaker: o.speaker = true; break;
+            case 'f': o.rawFormat = value; break;
+            case 'r':
+                if (!ParseNumber(value, o.rawRate) || o.rawRate <= 0) {
+                    result.error = "the rate must be a positive whole number of samples a second";
+                }
+                break;
+            case kLogDir: o.logDir = value; break;
+            case kSettings: o.settingsFile = value; break;
+            case kStartTime:
+                o.startTime = ParseTimeArgument(value);
+                if (!o.startTime) result.error = "cannot read the start time '" + value + "'";
+                break;
+            case kRealtime: o.realtime = true; break;
+            case kJson: o.json = true; break;
+            case 'q': o.quiet = true; break;
+            case kListDevices: o.listDevices = true; break;
+            case 'h': o.help = true; break;
+            case ':': result.error = std::string("option ") + argv[optind - 1] + " needs a value"; break;
+            default: result.error = std::string("unknown option ") + argv[optind - 1]; break;
+        }
+        if (!result.error.empty()) return result;
+    }
+    if (o.help || o.listDevices) return result;
+    if (optind >= argc) {
+        result.error = "no input given";
+    } else if (optind + 1 < argc) {
+        result.error = "more than one input given";
+    } else {
+        o.input = argv[optind];
+    }
+    if (o.speaker && o.mode && *o.mode != DecoderMode::Rs41) {
+        result.error = "--speaker applies to the RS41 only";
+    }
+    return result;
+}
+
+}  // namespace teltrace

@@ -1,0 +1,37 @@
+// Command-line options of teltrace-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/acquisition/DecoderMode.h"
+
+namespace teltrace {
+
+struct CliOptions {
+    std::optional<DecoderMode> mode;  // none: the Decode setting
+    bool speaker = false;
+    bool listDevices = false;
+    bool help = false;
+    std::string input;               // file, "-", "udp:[ADDRESS:]PORT", "device[:N]"
+    std::string rawFormat = "s16le";
+    int rawRate = 48000;
+    std::optional<std::string> logDir;
+    std::optional<std::string> settingsFile;
+    std::optional<int64_t> startTime;  // the audio's first sample, seconds since 1970
+    bool realtime = false;
+    bool json = false;
+    bool quiet = false;
+};
+
+struct CliParseResult {
+    CliOptions options;
+    std::string error;  // not empty: a usage error
+};
+
+CliParseResult ParseCliOptions(int argc, char** argv);
+std::string CliUsage();
+// "1700000000" or "2026-12-15T10:30:00Z"
+std::optional<int64_t> ParseTimeArgument(const std::string& text);
+
+}  // namespace teltrace

@@ -1,0 +1,137 @@
+#include "cli/FramePrinter.h"
+
+#include <bit>
+#include <cmath>
+
+#include "core/acquisition/Document.h"
+#include "core/acquisition/Text.h"
+
+namespace teltrace {
+
+namespace {
+
+constexpr int kAwaitedFragments = 50;
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (const char c : Cp1252ToUtf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            AppendFormat(out, "\\u%04x", byte);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendJsonNumber(std::string& out, const char* key, double value, int decimals) {
+    AppendFormat(out, ",\"%s\":", key);
+    if (std::isfinite(value)) {
+        AppendFormat(out, "%.*f", decimals, value);
+    } else {
+        out += "null";
+    }
+}
+
+struct PointView {
+    int frame;
+    bool status, ptu, gpsTime, gpsRaw, position, aux, published;
+    int hours, minutes;
+    double seconds;
+};
+
+PointView ViewOf(const CTeltraceDoc& doc, int i) {
+    const PointHistory& p = doc.store.points;
+    PointView v{};
+    v.frame = p.pointFrameNumber[i];
+    v.status = p.pointStatusOk[i];
+    v.ptu = p.pointPtuOk[i];
+    v.gpsTime = p.pointGpsTimeOk[i];
+    v.gpsRaw = p.pointGpsRawOk[i];
+    v.position = p.pointPositionOk[i];
+    v.aux = p.pointAuxOk[i];
+    v.published = v.ptu && doc.store.calibration.Complete();
+    const double secondsOfDay = (p.pointGpsTowMs[i] % 86400000) / 1000.0;
+    v.hours = static_cast<int>(secondsOfDay / 3600);
+    v.minutes = static_cast<int>((secondsOfDay - v.hours * 3600) / 60);
+    v.seconds = secondsOfDay - v.hours * 3600 - v.minutes * 60;
+    return v;
+}
+
+}  // namespace
+
+int CalibrationPercent(uint64_t missing) {
+    const int received = kAwaitedFragments - std::popcount(missing & ((uint64_t{1} << kAwaitedFragments) - 1));
+    return received * 100 / kAwaitedFragments;
+}
+
+std::string PointJson(const CTeltraceDoc& doc, int i) {
+    const PointHistory& p = doc.store.points;
+    const PointView v = ViewOf(doc, i);
+    std::string out;
+    AppendFormat(out, "{\"point\":%d,\"frame\":%d,\"serial\":", i, v.frame);
+    AppendJsonString(out, p.pointSerial[static_cast<size_t>(i)]);
+    AppendFormat(out,
+                 ",\"status_ok\":%d,\"ptu_ok\":%d,\"gps_time_ok\":%d,\"gps_raw_ok\":%d,"
+                 "\"position_ok\":%d,\"aux_ok\":%d",
+                 v.status, v.ptu, v.gpsTime, v.gpsRaw, v.position, v.aux);
+    if (v.gpsTime) {
+        AppendFormat(out, ",\"tow_ms\":%d,\"time\":\"%02d:%02d:%06.3f\"", p.pointGpsTowMs[i],
+                     v.hours, v.minutes, v.seconds);
+    }
+    if (v.position) {
+        AppendJsonNumber(out, "lat", p.pointLat[i], 6);
+        AppendJsonNumber(out, "lon", p.pointLon[i], 6);
+        AppendJsonNumber(out, "alt", p.pointHeight[i], 2);
+        AppendJsonNumber(out, "wind_dir", p.pointWindDir[i], 2);
+        AppendJsonNumber(out, "wind_speed", p.pointWindSpeed[i], 3);
+        AppendJsonNumber(out, "climb", p.pointClimb[i], 3);
+    }
+    if (v.published) {
+        AppendJsonNumber(out, "pressure", p.pointPressure[i], 3);
+        AppendJsonNumber(out, "temperature", p.pointTemperature[i], 3);
+        AppendJsonNumber(out, "humidity", p.pointHumidity[i], 3);
+    }
+    if (v.aux) {
+        out += ",\"aux\":";
+        AppendJsonString(out, p.pointAuxHex[static_cast<size_t>(i)]);
+    }
+    AppendFormat(out, ",\"calibration\":%d}",
+                 CalibrationPercent(doc.store.calibration.calibrationMissing));
+    return out;
+}
+
+std::string PointText(const CTeltraceDoc& doc, int i) {
+    const PointHistory& p = doc.store.points;
+    const PointView v = ViewOf(doc, i);
+    std::string out = Format("%5d %-9s %c%c%c%c%c%c", v.frame,
+                             p.pointSerial[static_cast<size_t>(i)].c_str(), v.status ? 'S' : '-',
+                             v.ptu ? 'P' : '-', v.gpsTime ? 'T' : '-', v.gpsRaw ? 'R' : '-',
+                             v.position ? 'X' : '-', v.aux ? 'A' : '-');
+    if (v.gpsTime) AppendFormat(out, " %02d:%02d:%04.1f", v.hours, v.minutes, v.seconds);
+    if (v.position) {
+        AppendFormat(out, " %9.5f %10.5f %7.0fm %5.1fm/s %3.0f%c", p.pointLat[i], p.pointLon[i],
+                     p.pointHeight[i], p.pointWindSpeed[i], p.pointWindDir[i], kDegreeSign);
+    }
+    if (v.published) {
+        AppendFormat(out, " %6.1fhPa %6.1f%cC %3.0f%%", p.pointPressure[i], p.pointTemperature[i],
+                     kDegreeSign, p.pointHumidity[i]);
+    } else {
+        AppendFormat(out, " cal %d%%", CalibrationPercent(doc.store.calibration.calibrationMissing));
+    }
+    return Cp1252ToUtf8(out);
+}
+
+void FramePrinter::PointAdded(int index) {
+    ++frames_;
+    if (!out_) return;
+    const std::string line = json_ ? PointJson(doc_, index) : PointText(doc_, index);
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
+}
+
+}  // namespace teltrace

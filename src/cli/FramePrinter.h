@@ -1,0 +1,34 @@
+// FramePrinter: one line per point added to the history - plain words for people, or JSON
+// for scripts and the regression corpus. Values a decoder did not publish (a block that
+// failed its check, PTU before the calibration is complete) are left out.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/output/FrameOutputs.h"
+
+namespace teltrace {
+
+class CTeltraceDoc;
+
+std::string PointJson(const CTeltraceDoc& doc, int index);
+std::string PointText(const CTeltraceDoc& doc, int index);
+// Calibration progress in percent: the share of awaited fragments received.
+int CalibrationPercent(uint64_t missing);
+
+class FramePrinter : public PointObserver {
+public:
+    FramePrinter(const CTeltraceDoc& doc, std::FILE* out, bool json)
+        : doc_(doc), out_(out), json_(json) {}
+    void PointAdded(int index) override;
+    int Frames() const { return frames_; }
+
+private:
+    const CTeltraceDoc& doc_;
+    std::FILE* out_;
+    bool json_;
+    int frames_ = 0;
+};
+
+}  // namespace teltrace

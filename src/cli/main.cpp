@@ -1,0 +1,223 @@
+// teltrace-cli: the headless runner. Decodes a file, a pipe, UDP audio or a sound card in any
+// decoder mode with the same document as the desktop program, prints each decoded frame and
+// writes the session files.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "cli/CliOptions.h"
+#include "cli/FramePrinter.h"
+#include "core/acquisition/Document.h"
+#include "core/acquisition/Text.h"
+#include "core/decoders/DecoderRegistry.h"
+#include "core/interfaces/UiHost.h"
+#include "platform/IniSettingsStore.h"
+#include "platform/PortAudioInput.h"
+#include "platform/SoundFileInput.h"
+#include "platform/StreamInput.h"
+#include "platform/SystemClock.h"
+#include "platform/UdpAudioInput.h"
+
+namespace teltrace {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitInput = 3;
+constexpr auto kIdleWait = std::chrono::milliseconds(20);
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void OnInterrupt(int) { gInterrupted = 1; }
+
+// Time that follows the audio: the recording's start plus the seconds decoded so far.
+class AudioClock : public Clock {
+public:
+    explicit AudioClock(int64_t start) : start_(start) {}
+    int64_t now() const override { return start_ + static_cast<int64_t>(samples_ / kSampleRate); }
+    std::optional<CalendarTime> local(int64_t t) const override { return system_.local(t); }
+    void Advance(uint64_t samples) { samples_ += samples; }
+
+private:
+    int64_t start_;
+    uint64_t samples_ = 0;
+    SystemClock system_;
+};
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "teltrace-cli: %s\n", message.c_str());
+    return code;
+}
+
+int ListDevices() {
+    PortAudioInput sound;
+    const auto devices = sound.ListDevices();
+    if (devices.empty()) {
+        std::printf("No sound inputs found%s.\n",
+                    sound.ErrorDetail().empty() ? "" : (" (" + sound.ErrorDetail() + ")").c_str());
+        return kExitOk;
+    }
+    for (const AudioDeviceInfo& device : devices) {
+        std::printf("device:%d  %s%s\n", device.id + 1, device.name.c_str(),
+                    device.id < kDeviceSlots ? "" : "  (beyond the six sources of the menu)");
+    }
+    return kExitOk;
+}
+
+struct InputChoice {
+    std::unique_ptr<AudioInput> input;
+    bool soundCard = false;
+    int slot = -1;  // sound card slot 0..5, or -1 for the default input
+    std::string error;
+};
+
+InputChoice MakeInput(const CliOptions& o) {
+    InputChoice choice;
+    const std::string& in = o.input;
+    if (in == "-") {
+        const auto format = ParseRawSampleFormat(o.rawFormat);
+        if (!format) {
+            choice.error = "unknown raw sample format '" + o.rawFormat + "' (u8, s16le or f32le)";
+            return choice;
+        }
+        choice.input = std::make_unique<StreamInput>(STDIN_FILENO, *format, o.rawRate);
+    } else if (in.rfind("udp:", 0) == 0 || in == "udp") {
+        std::string address = "127.0.0.1";
+        std::string port = in.size() > 4 ? in.substr(4) : std::to_string(kDefaultUdpAudioPort);
+        if (const size_t colon = port.rfind(':'); colon != std::string::npos) {
+            address = port.substr(0, colon);
+            port = port.substr(colon + 1);
+        }
+        char* end = nullptr;
+        const long number = std::strtol(port.c_str(), &end, 10);
+        if (port.empty() || *end != '\0' || number < 0 || number > 65535) {
+            choice.error = "'" + in + "' does not name a UDP port";
+            return choice;
+        }
+        choice.input = std::make_unique<UdpAudioInput>(static_cast<int>(number), address);
+    } else if (in == "device" || in.rfind("device:", 0) == 0) {
+        choice.soundCard = true;
+        if (in.size() > 7) {
+            char* end = nullptr;
+            const long number = std::strtol(in.c_str() + 7, &end, 10);
+            if (*end != '\0' || number < 1 || number > kDeviceSlots) {
+                choice.error = "'" + in + "': sound inputs are device:1 ... device:6";
+                return choice;
+            }
+            choice.slot = static_cast<int>(number - 1);
+        }
+        choice.input = std::make_unique<PortAudioInput>();
+    } else {
+        auto file = std::make_unique<SoundFileInput>(in);
+        file->SetRealtime(o.realtime);
+        choice.input = std::move(file);
+    }
+    return choice;
+}
+
+int Run(const CliOptions& o) {
+    InputChoice choice = MakeInput(o);
+    if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
+
+    HeadlessUiHost ui;
+    SystemClock systemClock;
+    std::unique_ptr<AudioClock> audioClock;
+    if (o.startTime) audioClock = std::make_unique<AudioClock>(*o.startTime);
+    Clock& clock = audioClock ? static_cast<Clock&>(*audioClock) : systemClock;
+    IniSettingsStore settingsStore(o.settingsFile.value_or(IniSettingsStore::DefaultPath()));
+
+    DocumentServices services{ui, clock, &settingsStore, choice.input.get()};
+    services.saveSettingsAtExit = false;
+    CTeltraceDoc doc(services);
+
+    if (o.logDir) {
+        std::error_code error;
+        std::filesystem::create_directories(*o.logDir, error);
+        if (error) return Fail(kExitInput, "cannot create the log directory " + *o.logDir + ": " + error.message());
+        doc.settings.logDirectory = *o.logDir;
+    }
+    // A sound card slot of its own, or the default input when none was named.
+    if (choice.soundCard && choice.slot >= 0) {
+        doc.settings.soundcard = choice.slot;
+        if (doc.devices[static_cast<size_t>(choice.slot)].id < 0) {
+            return Fail(kExitInput, o.input + ": there is no such sound input (see --list-devices)");
+        }
+    } else {
+        doc.devices[0] = {-1, ""};
+        doc.settings.soundcard = 0;
+    }
+
+    const DecoderMode mode = o.mode.value_or(static_cast<DecoderMode>(doc.settings.decode));
+    if (!FindDecoderMode(static_cast<int32_t>(mode))) {
+        return Fail(kExitUsage, "the Decode setting holds no decoder mode; choose one with --mode");
+    }
+    if (!DecoderAvailable(mode)) {
+        return Fail(kExitUsage, std::string(FindDecoderMode(static_cast<int32_t>(mode))->familyName) +
+                                    " decoding is not available in this version of Teltrace");
+    }
+    FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
+    doc.outputs.AddPointObserver(&printer);
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    doc.StartDecoding(mode, o.speaker);
+    if (!doc.running) {
+        const std::string detail = choice.input->ErrorDetail();
+        return Fail(kExitInput, !detail.empty()           ? detail
+                                : !ui.messages.empty()    ? Cp1252ToUtf8(ui.messages.back())
+                                                          : "cannot start decoding");
+    }
+
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    uint64_t samples = 0;
+    while (doc.running && !gInterrupted) {
+        const size_t decoded = doc.ProcessAudioBuffer();
+        samples += decoded;
+        if (audioClock) audioClock->Advance(decoded);
+        if (decoded == 0) {
+            if (doc.Pipeline().Exhausted()) break;
+            std::this_thread::sleep_for(kIdleWait);
+        }
+    }
+    doc.StopCapture();
+
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double audioSeconds = static_cast<double>(samples) / kSampleRate;
+    const std::string logDir =
+        std::filesystem::absolute(doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory)
+            .lexically_normal()
+            .string();
+    std::fprintf(stderr,
+                 "teltrace-cli: %.1f s of audio, %d frames decoded, %.0fx real time "
+                 "(%.2f s CPU); session files in %s\n",
+                 audioSeconds, printer.Frames(), wall > 0 ? audioSeconds / wall : 0.0, cpu,
+                 logDir.c_str());
+    if (!choice.input->ErrorDetail().empty()) return Fail(kExitInput, choice.input->ErrorDetail());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace teltrace
+
+int main(int argc, char** argv) {
+    using namespace teltrace;
+    const CliParseResult parsed = ParseCliOptions(argc, argv);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "teltrace-cli: %s\nTry 'teltrace-cli --help'.\n", parsed.error.c_str());
+        return kExitUsage;
+    }
+    if (parsed.options.help) {
+        std::fputs(CliUsage().c_str(), stdout);
+        return kExitOk;
+    }
+    if (parsed.options.listDevices) return ListDevices();
+    return Run(parsed.options);
+}

@@ -1,0 +1,28 @@
+// The analogue sondes' records: one channel frequency set per tone cycle and its running
+// median, held by the document beside the store.
+#pragma once
+
+#include <cstdint>
+
+#include "core/acquisition/FixedArray.h"
+
+namespace teltrace {
+
+inline constexpr int kAnalogueRecordCapacity = 10000;
+
+struct AnalogueRecords {
+    FixedArray<double> analogK1{kAnalogueRecordCapacity}, analogTs{kAnalogueRecordCapacity},
+        analogP{kAnalogueRecordCapacity}, analogK2{kAnalogueRecordCapacity},
+        analogK3{kAnalogueRecordCapacity}, analogT{kAnalogueRecordCapacity},
+        analogU{kAnalogueRecordCapacity}, analogU2{kAnalogueRecordCapacity};
+    FixedArray<double> medianK1{kAnalogueRecordCapacity}, medianTs{kAnalogueRecordCapacity},
+        medianP{kAnalogueRecordCapacity}, medianK2{kAnalogueRecordCapacity},
+        medianK3{kAnalogueRecordCapacity}, medianT{kAnalogueRecordCapacity},
+        medianU{kAnalogueRecordCapacity}, medianU2{kAnalogueRecordCapacity};
+    // The record being filled.
+    int32_t medianCount = 0;
+    double ratioMax = -100;
+    double ratioMin = 100;
+};
+
+}  // namespace teltrace

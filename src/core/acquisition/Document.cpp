@@ -1,0 +1,229 @@
+#include "core/acquisition/Document.h"
+
+#include <cstdio>
+
+#include "core/acquisition/Text.h"
+#include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/vaisala/Rs41Decoder.h"
+#include "core/interfaces/AudioInput.h"
+#include "core/interfaces/Clock.h"
+#include "core/interfaces/SettingsStore.h"
+#include "core/interfaces/UiHost.h"
+
+namespace teltrace {
+
+namespace {
+
+constexpr std::string_view kAnalogueTitle =
+    "Teltrace from Orvane - processing live analogue signals";
+constexpr std::string_view kDigitalTitle = "Teltrace from Orvane - processing live digital signals";
+constexpr int kMedianRecordsForFile = 7;
+
+constexpr std::string_view kLogDirectoryTitle = "Choose the directory for Teltrace log files";
+constexpr std::string_view kLogDirectoryNotWritable =
+    "Please select Options..Directories..Teltrace log files.\n"
+    "You will see that currently it points to a directory that Teltrace cannot write to.\n"
+    "Please change the directory to one where you may create files.\n"
+    "You may need to move files from the old directory to the new one.\n"
+    "If you do not make this change, some features of Teltrace will not work.";
+constexpr std::string_view kLogDirectoryTooLong =
+    "The chosen directory path is too long: at most 126 characters can be kept.\n"
+    "Please choose a directory with a shorter path.";
+
+// Whether a file can be created in a directory (the probe file is removed again).
+bool DirectoryWritable(const std::string& directory) {
+    const std::string probe = directory + ".teltrace-write-check";
+    std::FILE* existing = std::fopen(probe.c_str(), "r");
+    if (existing) {
+        std::fclose(existing);
+        std::FILE* f = std::fopen(probe.c_str(), "a");
+        if (!f) return false;
+        std::fclose(f);
+        return true;
+    }
+    std::FILE* f = std::fopen(probe.c_str(), "w");
+    if (!f) return false;
+    std::fclose(f);
+    std::remove(probe.c_str());
+    return true;
+}
+
+}  // namespace
+
+CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
+    : files(settings, store.flight, services.clock),
+      regressions(store, settings.decode, settings.launchLat, services.ui),
+      ui_(services.ui),
+      clock_(services.clock),
+      settingsStore_(services.settingsStore),
+      saveSettingsAtExit_(services.saveSettingsAtExit) {
+    const DecoderContext context{store, settings, files, outputs, regressions, clock_, ui_};
+    for (const DecoderModeInfo& info : DecoderModes()) {
+        decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
+    }
+    SetAudioInput(services.audioInput);
+    if (settingsStore_) LoadSettings(settings, *settingsStore_);
+    settings.gpsFine = 2;
+    store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
+}
+
+CTeltraceDoc::~CTeltraceDoc() {
+    StopCapture();
+    if (settingsStore_ && saveSettingsAtExit_) SaveSettings(settings, *settingsStore_);
+}
+
+void CTeltraceDoc::SetAudioInput(AudioInput* input) {
+    if (running) return;
+    pipeline_.SetInput(input);
+    RefreshDeviceTable();
+}
+
+void CTeltraceDoc::RefreshDeviceTable() {
+    devices = {};
+    if (!Input()) return;
+    for (const AudioDeviceInfo& device : Input()->ListDevices()) {
+        if (device.id >= 0 && device.id < kDeviceSlots) {
+            devices[static_cast<size_t>(device.id)] = {device.id, device.name};
+        }
+    }
+}
+
+SampleDecoder* CTeltraceDoc::DecoderFor(int32_t mode) const {
+    if (mode < 0 || mode >= kDecoderModeCount) return nullptr;
+    return decoders_[static_cast<size_t>(mode)].get();
+}
+
+Rs41Decoder* CTeltraceDoc::Rs41() const {
+    return static_cast<Rs41Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Rs41)));
+}
+
+void CTeltraceDoc::SelectMode(DecoderMode mode) {
+    if (running) return;
+    settings.decode = static_cast<int32_t>(mode);
+    if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = 0;
+}
+
+void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
+    if (running) return;
+    settings.decode = static_cast<int32_t>(mode);
+    if (mode == DecoderMode::M10) store.flight.sondeTypeTag = "M2K2";
+    if (mode == DecoderMode::M10Pilot) store.flight.sondeTypeTag = "M10p";
+    if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = speakerAudio ? 1 : 0;
+    StartCapture();
+}
+
+void CTeltraceDoc::StartLastMode() {
+    if (running) return;
+    if (settings.decode == static_cast<int32_t>(DecoderMode::Rs41) && Rs41()) {
+        Rs41()->rs41SpeakerAudio = 0;
+    }
+    StartCapture();
+}
+
+bool CTeltraceDoc::StartCapture() {
+    if (running) return false;
+    const int32_t mode = settings.decode;
+    const DecoderModeInfo* info = FindDecoderMode(mode);
+    if (!info || !DecoderFor(mode)) {
+        const std::string family = info ? std::string(info->familyName) : Format("mode %d", mode);
+        ui_.messageBox(Format("%s decoding is not available in this version of Teltrace.",
+                              family.c_str()));
+        return false;
+    }
+
+    const int slot = settings.soundcard >= 0 && settings.soundcard < kDeviceSlots
+                         ? settings.soundcard
+                         : 0;
+    const bool opened = pipeline_.Open(
+        devices[static_cast<size_t>(slot)].id,
+        [this](std::string_view prefix, int code) { ReportWaveError(prefix, code); });
+    if (opened) {
+        running = true;
+        capturing = true;
+        const bool digital = info->kind == ModeKind::Digital;
+        ui_.setMainTitle(digital ? kDigitalTitle : kAnalogueTitle);
+        ui_.startPipelineTimers();
+        ui_.redrawAllViews();
+        ResetSessionState();
+        if (digital) {
+            store.record.Reset();
+            ui_.showInfoWindow({settings.infX, settings.infY}, info->infoCaption);
+            if (info->mode == DecoderMode::M10Pilot) files.OpenM10PilotFile();
+            ui_.refreshInfoWindow();
+        }
+    }
+    captureStartTime = clock_.now();
+    return opened;
+}
+
+void CTeltraceDoc::ResetSessionState() {
+    store.ResetAtCaptureStart(IsDigitalMode(settings.decode));
+    analogue.medianCount = 0;
+    files.CloseM10PilotFile();
+    for (const auto& decoder : decoders_) {
+        if (decoder) decoder->ResetForCaptureStart();
+    }
+}
+
+void CTeltraceDoc::StopCapture() {
+    if (running) {
+        running = false;
+        pipeline_.Close();
+        capturing = false;
+        ui_.stopPipelineTimers();
+        if (const auto position = ui_.closeInfoWindow()) {
+            settings.infX = position->x;
+            settings.infY = position->y;
+        }
+        if (settings.outputGpxTrack) files.CloseGpx();
+    }
+    if (analogue.medianCount > kMedianRecordsForFile) files.WriteMedianFile(analogue);
+    CloseMemoryMapTrack();
+    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs)) CloseAprsConnection();
+    if (files.M10PilotFileOpen()) files.CloseM10PilotFile();
+}
+
+size_t CTeltraceDoc::ProcessAudioBuffer() {
+    if (processingBusy) return 0;
+    processingBusy = true;
+    size_t decoded = 0;
+    const std::span<const uint8_t> samples = pipeline_.TakeFinishedBlock();
+    if (!samples.empty()) {
+        // The mode is read for every sample, and a stop ends the block at the next sample.
+        for (const uint8_t sample : samples) {
+            if (!running) break;
+            if (SampleDecoder* decoder = DecoderFor(settings.decode)) decoder->ProcessSample(sample);
+            ++decoded;
+        }
+    }
+    PollLocalGps();
+    processingBusy = false;
+    return decoded;
+}
+
+void CTeltraceDoc::HousekeepingTick() {
+    ui_.redrawAllViews();
+    RefreshFinder();
+    CheckReportUpload();
+}
+
+void CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
+    std::string text(prefix);
+    text += WaveErrorText(code);
+    ui_.messageBox(text, MessageButtons::Ok);
+}
+
+void CTeltraceDoc::ChooseLogDirectory() {
+    const auto chosen = ui_.chooseFolder(kLogDirectoryTitle, settings.logDirectory);
+    if (!chosen) return;
+    std::string directory = *chosen;
+    if (directory.empty() || directory.back() != '/') directory.push_back('/');
+    if (directory.size() > kMaxSettingText) {
+        ui_.messageBox(kLogDirectoryTooLong);
+        return;
+    }
+    settings.logDirectory = directory;
+    if (!DirectoryWritable(directory)) ui_.messageBox(kLogDirectoryNotWritable);
+}
+
+}  // namespace teltrace

@@ -1,0 +1,116 @@
+// CTeltraceDoc: the program's one document. It owns the settings, the flight's store, the
+// analogue records, the session files, the frame outputs, the decoders (one per mode, from
+// the registry) and the capture pipeline, and it runs the start and stop of decoding and the
+// two periodic ticks. The GUI, the command-line runner and the tests each build one with
+// their own UiHost, Clock, SettingsStore and AudioInput.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "core/acquisition/AnalogueRecords.h"
+#include "core/acquisition/CapturePipeline.h"
+#include "core/acquisition/DecoderMode.h"
+#include "core/acquisition/Settings.h"
+#include "core/acquisition/SondeStore.h"
+#include "core/acquisition/TrackRegressions.h"
+#include "core/decoders/SampleDecoder.h"
+#include "core/output/FrameOutputs.h"
+#include "core/output/SessionFiles.h"
+
+namespace teltrace {
+
+class AudioInput;
+class Clock;
+class SettingsStore;
+class UiHost;
+class Rs41Decoder;
+
+inline constexpr int kDeviceSlots = 6;
+
+struct DeviceSlot {
+    int id = -1;  // -1: the default input
+    std::string name;
+};
+
+struct DocumentServices {
+    UiHost& ui;
+    Clock& clock;
+    SettingsStore* settingsStore = nullptr;  // none: defaults, nothing saved
+    AudioInput* audioInput = nullptr;        // none: capture cannot start
+    bool saveSettingsAtExit = true;          // false: read the settings, never write them
+};
+
+class CTeltraceDoc {
+public:
+    explicit CTeltraceDoc(const DocumentServices& services);
+    ~CTeltraceDoc();
+    CTeltraceDoc(const CTeltraceDoc&) = delete;
+    CTeltraceDoc& operator=(const CTeltraceDoc&) = delete;
+
+    Settings settings;
+    SondeStore store;
+    AnalogueRecords analogue;
+    SessionFiles files;
+    FrameOutputs outputs;
+    TrackRegressions regressions;
+
+    std::array<DeviceSlot, kDeviceSlots> devices;
+
+    // The pipeline is active / the audio input is capturing / a block is being decoded.
+    bool running = false;
+    bool capturing = false;
+    bool processingBusy = false;
+    // When the last capture start happened (seconds since 1970).
+    int64_t captureStartTime = 0;
+
+    // Swaps the audio source (sound card, file, pipe, socket) while stopped, and refreshes
+    // the device table from it.
+    void SetAudioInput(AudioInput* input);
+    AudioInput* Input() const { return pipeline_.Input(); }
+    void RefreshDeviceTable();
+
+    // The start commands: mode and, for the RS41, the loudspeaker-audio option.
+    void StartDecoding(DecoderMode mode, bool speakerAudio = false);
+    // The generic "Start": the last mode again (RS41 without loudspeaker audio).
+    void StartLastMode();
+    // The mode buttons: choose the mode for the next "Start".
+    void SelectMode(DecoderMode mode);
+
+    // Opens the selected input and starts the pipeline in the current mode.
+    bool StartCapture();
+    void StopCapture();
+    // Pipeline tick (every 250 ms): decodes at most one finished block; returns the number
+    // of samples decoded.
+    size_t ProcessAudioBuffer();
+    // Housekeeping tick (every 4 s).
+    void HousekeepingTick();
+    void ReportWaveError(std::string_view prefix, int code);
+
+    // "Data directory": chooses the log directory and checks that it can be written.
+    void ChooseLogDirectory();
+
+    int32_t DecoderModeNumber() const { return settings.decode; }
+    SampleDecoder* DecoderFor(int32_t mode) const;
+    Rs41Decoder* Rs41() const;
+    const CapturePipeline& Pipeline() const { return pipeline_; }
+
+private:
+    void ResetSessionState();
+    // Hooks for work that later parts of the program add; each does nothing yet.
+    void PollLocalGps() {}         // local GPS receiver input
+    void CloseMemoryMapTrack() {}  // Memory-Map track and session
+    void CloseAprsConnection() {}  // packet engine connection
+    void RefreshFinder() {}        // sonde finder window
+    void CheckReportUpload() {}    // report upload
+
+    UiHost& ui_;
+    Clock& clock_;
+    SettingsStore* settingsStore_;
+    bool saveSettingsAtExit_;
+    CapturePipeline pipeline_;
+    std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
+};
+
+}  // namespace teltrace

@@ -1,0 +1,58 @@
+// Numeric helpers shared by decoders, displays and outputs: the 16-bit frame check, WGS-84
+// geodesy, the standard atmosphere, dew point, Julian dates, the synoptic file-name stem,
+// the 7-point median and integer powers. All pure functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace teltrace {
+
+// ITU-T V.41 (polynomial 0x1021, MSB first, no reflection, no final inversion), table form.
+uint16_t Crc16Update(uint16_t crc, uint8_t byte);
+// The same check computed bit by bit (used where a table is not wanted).
+uint16_t Crc16UpdateBitwise(uint16_t crc, uint8_t byte);
+uint16_t Crc16(const uint8_t* data, size_t count, uint16_t start = 0xFFFF);
+// A frame block is good when the check over its data, started at 0xFFFF, equals the
+// little-endian 16-bit value right behind the data.
+bool BlockCheckGood(const uint8_t* data, size_t count);
+
+struct Geodetic {
+    double latitude = 0;   // degrees
+    double longitude = 0;  // degrees
+    double height = 0;     // m above the ellipsoid
+};
+Geodetic EcefToGeodetic(double x, double y, double z);
+
+double PressureFromHeight(double heightMetres);
+// 0 for pressures of 0 or less and for results outside 0 .. 40000 m.
+double PressureAltitude(double pressureHpa);
+
+// Nothing below 3 % humidity.
+std::optional<double> DewPoint(double temperature, double relativeHumidity);
+// "%3.1lf°C" (single-byte degree sign) or "undef".
+std::string DewPointText(double temperature, double relativeHumidity);
+
+double JulianDate(int year, int month, int day, int hour, int minute, double second);
+inline constexpr double kDublinEpochJulianDate = 2415020.0;
+struct CalendarDate {
+    int year = 0;
+    int month = 0;
+    double day = 0;  // with the fraction of the day
+};
+CalendarDate CalendarFromDublinDate(double dublinDate);
+
+// "%04d%02d%02d%02dZ_%s.txt" of the synoptic hour nearest to t and the serial number, made
+// safe for a file name (characters that could leave the folder or hide in a listing become '_').
+std::string SynopticFileName(int64_t secondsSince1970, std::string_view serial);
+// The serial number as it may appear inside a file name.
+std::string FileNameSafe(std::string_view text);
+
+// Median of values[i-3 .. i+3].
+double Median7(const double* values, int i);
+double IntPower(double x, int n);
+
+}  // namespace teltrace

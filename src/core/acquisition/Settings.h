@@ -1,0 +1,90 @@
+// The user settings: one field per named value of the settings table, the table itself
+// (name, form, default, field) and loading and saving it through a SettingsStore.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/interfaces/SettingsStore.h"
+
+namespace teltrace {
+
+// Texts are stored with at most this many characters.
+inline constexpr size_t kMaxSettingText = 126;
+inline constexpr int kPlotChannels = 8;
+
+// The main window's placement: 11 little-endian 32-bit integers, 44 bytes.
+struct WindowPlacementRecord {
+    int32_t length = 44;
+    int32_t flags = 0;
+    int32_t showCommand = 0;
+    int32_t minX = 0, minY = 0;
+    int32_t maxX = 0, maxY = 0;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+
+    PlacementBytes ToBytes() const;
+    static WindowPlacementRecord FromBytes(const PlacementBytes& bytes);
+    bool operator==(const WindowPlacementRecord&) const = default;
+};
+
+struct Settings {
+    int32_t viewState;
+    std::array<int32_t, kPlotChannels> dmin;
+    std::array<int32_t, kPlotChannels> drange;
+    int32_t decode;
+    int32_t gpsPort, gpsRate, gpsOutPort, gpsOutRate, gpsOutEnable, gpsFine;
+    int32_t coordinateCode;
+    int32_t infX, infY, popX, popY, homX, homY;
+    int32_t soundcard;
+    int32_t ringMin, ringMax, ringStep;
+    int32_t m2k2Trigger;
+    double launchLat, launchLon;
+    double homeLat, homeLon, homeAlt;
+    int32_t crcIgnore;
+    int32_t outputData, outputTrack, outputWind, outputGpxTrack, outputOzi, outputSat,
+        outputDelta, outputDebug;
+    int32_t currentRings, launchRings, gpsRings, homeRings;
+    int32_t geServer;
+    int32_t lms6Polarity, m10pPolarity;
+    int32_t noGprmc, noGpgga;
+    int32_t uploadData;
+    int32_t ascentBadColour, ascentGoodColour, descentBadColour, descentGoodColour;
+    int32_t burstColour, currentColour, homeColour, landingColour, launchColour;
+    int32_t scaleColour, gpsColour, aimColour;
+    std::string logDirectory, chartDirectory, mapname, almanacUrl, ephemerisUrl;
+    WindowPlacementRecord windowplacement;
+
+    // Every field at its default.
+    Settings();
+};
+
+enum class SettingForm { Int, Double, Text, Record };
+
+// One row of the settings table. Exactly one field accessor is set, matching the form.
+struct SettingDef {
+    std::string_view name;
+    SettingForm form;
+    int32_t& (*intField)(Settings&) = nullptr;
+    int32_t intDefault = 0;
+    double& (*doubleField)(Settings&) = nullptr;
+    double doubleDefault = 0;
+    std::string& (*textField)(Settings&) = nullptr;
+    std::string_view textDefault{};
+    WindowPlacementRecord& (*recordField)(Settings&) = nullptr;
+};
+
+std::span<const SettingDef> SettingsTable();
+const SettingDef* FindSetting(std::string_view name);
+
+enum class SettingsLoadResult { Loaded, FirstRun, Unavailable };
+
+// Reads every stored value over the current fields (missing or unusable values leave the
+// field alone), then forces GpsFine to 2.
+SettingsLoadResult LoadSettings(Settings& settings, SettingsStore& store);
+// Writes every value of the table; false when the store could not keep them.
+bool SaveSettings(const Settings& settings, SettingsStore& store);
+
+}  // namespace teltrace

@@ -1,0 +1,168 @@
+// SondeStore: everything one flight leaves behind - the point history (one entry per decoded
+// frame), the current-sonde record the information window shows, the flight-wide values and
+// the calibration store. Fixed capacities, allocated once; only the reset rules clear fields.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/acquisition/FixedArray.h"
+
+namespace teltrace {
+
+inline constexpr int kPointCapacity = 24000;
+inline constexpr int kLastPointIndex = kPointCapacity - 1;
+// The positional and measurement arrays also hold loaded ground tracks beyond the decoders' range.
+inline constexpr int kPositionCapacity = 512000;
+
+inline constexpr int kCalibrationFragments = 51;
+inline constexpr int kCalibrationFragmentBytes = 16;
+inline constexpr int kCalibrationImageBytes = kCalibrationFragments * kCalibrationFragmentBytes;
+// Fragments 0..49 are awaited; fragment 50 is stored but never counted.
+inline constexpr uint64_t kCalibrationAllMissing = 0x3FFFFFFFFFFFFULL;
+// What the information window starts with: the lowest 32 bits all missing.
+inline constexpr uint64_t kRecordCalibrationAllMissing = 0x00000000FFFFFFFFULL;
+
+inline constexpr double kMinPressureStart = 1200.0;
+
+using ChannelSet = std::array<int32_t, 12>;
+
+struct PointHistory {
+    PointHistory();
+
+    // Slot the next decoded frame fills; 0 .. 23999.
+    int32_t pointCount = 0;
+
+    FixedArray<int32_t> pointFrameNumber{kPointCapacity};
+    std::vector<std::string> pointSerial;
+    FixedArray<int32_t> pointGpsTowMs{kPointCapacity};
+    FixedArray<double> pointHourOfDay{kPointCapacity};
+
+    FixedArray<double> pointLat{kPositionCapacity};
+    FixedArray<double> pointLon{kPositionCapacity};
+    FixedArray<double> pointHeight{kPositionCapacity};
+    FixedArray<double> pointResidual{kPositionCapacity};
+    FixedArray<double> pointWindDir{kPositionCapacity};
+    FixedArray<double> pointWindSpeed{kPositionCapacity};
+    FixedArray<double> pointClimb{kPositionCapacity};
+    FixedArray<double> pointTemperature{kPositionCapacity};
+    FixedArray<double> pointHumiditySensorTemp{kPositionCapacity};
+    FixedArray<double> pointHumidity{kPositionCapacity};
+    FixedArray<double> pointPressure{kPositionCapacity};
+
+    FixedArray<ChannelSet> pointPtuRaw{kPointCapacity};
+    FixedArray<int32_t> pointPtuAux{kPointCapacity};
+    FixedArray<ChannelSet> pointGpsRaw32{kPointCapacity};
+    FixedArray<ChannelSet> pointGpsRaw24{kPointCapacity};
+    FixedArray<ChannelSet> pointSatNumber{kPointCapacity};
+    FixedArray<ChannelSet> pointSatLevel{kPointCapacity};
+    FixedArray<ChannelSet> pointGpsRaw8{kPointCapacity};
+    FixedArray<int64_t> pointAux64{kPointCapacity};
+
+    FixedArray<int32_t> pointStatusOk{kPositionCapacity};
+    FixedArray<int32_t> pointPtuOk{kPositionCapacity};
+    FixedArray<int32_t> pointGpsTimeOk{kPositionCapacity};
+    FixedArray<int32_t> pointGpsRawOk{kPositionCapacity};
+    FixedArray<int32_t> pointPositionOk{kPositionCapacity};
+    FixedArray<int32_t> pointAuxOk{kPositionCapacity};
+
+    std::vector<std::string> pointAuxHex;
+
+    // A decoder calls this last, after it has filled slot pointCount; the last slot is
+    // rewritten once the history is full.
+    void AdvancePoint() {
+        if (pointCount < kLastPointIndex) ++pointCount;
+    }
+};
+
+// The values the information window shows and the report upload sends.
+struct CurrentSondeRecord {
+    std::string hardware;
+    double txfreq = 0;
+    int32_t frame = 0;
+    int32_t frameOf = 0;
+    std::string dateTime;
+    double pressure = 0;
+    double pressurealt = 0;
+    double temperature = 0;
+    std::string dewpoint;
+    double relativehumidity = 0;
+    double rateofclimb = 0;
+    uint64_t calibrationMissing = 0;
+    int32_t blockFlags = 0;
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    double residual = 0;
+    double windspeed = 0;
+    double winddirection = 0;
+    double vspeed = 0;
+    uint64_t auxWord = 0;
+    std::string auxData;
+    int64_t auxValue = 0;
+
+    // The state at the start of a digital capture.
+    void Reset();
+};
+
+struct GeoPosition {
+    double latitude = 0;
+    double longitude = 0;
+    double height = 0;
+};
+
+struct WindVector {
+    double direction = 0;
+    double speed = 0;
+    double climb = 0;
+};
+
+struct LatLon {
+    double latitude = 0;
+    double longitude = 0;
+};
+
+struct FlightValues {
+    std::string sondeserial;
+    std::string missiondatetime;
+    std::string sondeTypeTag;
+    int64_t lastFrameTime = 0;
+    std::string frequencyText;
+    double climbRate = 0;
+    std::string climbRateText;
+    double minPressure = kMinPressureStart;
+    int32_t burstPoint = 0;
+    LatLon landingPrediction;
+    GeoPosition lastGoodPosition;
+    int64_t lastGoodPositionTime = 0;
+    WindVector currentWind;
+    int32_t lastFrameNumber = 0;
+    // The user's own position for the finder and the map: the home location at start-up.
+    GeoPosition reference;
+};
+
+// 51 fragments of 16 bytes; image byte k = 16 * fragment + position.
+struct CalibrationStore {
+    std::array<int32_t, kCalibrationImageBytes> image{};
+    uint64_t calibrationMissing = 0;
+
+    void StoreFragment(int fragment, const uint8_t* bytes);
+    bool Complete() const { return calibrationMissing == 0; }
+    uint8_t Byte(int imageIndex) const { return static_cast<uint8_t>(image[imageIndex]); }
+    // Little-endian IEEE single starting at an image byte.
+    float Single(int imageIndex) const;
+};
+
+struct SondeStore {
+    PointHistory points;
+    CurrentSondeRecord record;
+    FlightValues flight;
+    CalibrationStore calibration;
+
+    // The store's part of the capture-start reset; digital modes also reset the record.
+    void ResetAtCaptureStart(bool digitalMode);
+};
+
+}  // namespace teltrace

@@ -1,0 +1,41 @@
+// Wind, climb rate and landing prediction: straight-line fits over the newest points of the
+// history against the sonde's frame counter. They read the history and write their results
+// into the flight-wide values of the store.
+#pragma once
+
+#include <functional>
+
+#include "core/acquisition/SondeStore.h"
+
+namespace teltrace {
+
+class UiHost;
+
+class TrackRegressions {
+public:
+    // Pressure the RS92 formulas give for a point (the RS92 keeps only raw PTU values).
+    // Empty until an RS92 decoder provides it; the climb rate of RS92-type modes is then
+    // left alone.
+    using PointPressure = std::function<double(int pointIndex)>;
+
+    TrackRegressions(SondeStore& store, const int32_t& decoderMode, const double& launchLat,
+                     UiHost& ui)
+        : store_(store), mode_(decoderMode), launchLat_(launchLat), ui_(ui) {}
+
+    void SetRs92Pressure(PointPressure pressure) { rs92Pressure_ = std::move(pressure); }
+
+    // Wind direction (from), speed and climb over the 40 points before n; updates the
+    // landing prediction when point n carries GPS time.
+    WindVector ComputeWind(int n);
+    // Climb rate over the 21 points up to n into climbRate / climbRateText.
+    void ComputeClimbRate(int n);
+
+private:
+    SondeStore& store_;
+    const int32_t& mode_;
+    const double& launchLat_;
+    UiHost& ui_;
+    PointPressure rs92Pressure_;
+};
+
+}  // namespace teltrace

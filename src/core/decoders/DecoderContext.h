@@ -1,0 +1,26 @@
+// DecoderContext: what a decoder writes and calls - the store, the settings, the session
+// files, the frame outputs, the regressions, the clock and the user interface - handed to
+// it by the document instead of the whole document.
+#pragma once
+
+namespace teltrace {
+
+struct SondeStore;
+struct Settings;
+class SessionFiles;
+class FrameOutputs;
+class TrackRegressions;
+class Clock;
+class UiHost;
+
+struct DecoderContext {
+    SondeStore& store;
+    Settings& settings;
+    SessionFiles& files;
+    FrameOutputs& outputs;
+    TrackRegressions& regressions;
+    const Clock& clock;
+    UiHost& ui;
+};
+
+}  // namespace teltrace

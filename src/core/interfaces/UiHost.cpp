@@ -1,0 +1,31 @@
+#include "core/interfaces/UiHost.h"
+
+#include "core/acquisition/Text.h"
+
+namespace teltrace {
+
+MessageAnswer HeadlessUiHost::messageBox(std::string_view text, MessageButtons buttons) {
+    messages.emplace_back(text);
+    if (stream_) std::fprintf(stream_, "teltrace: %s\n", Cp1252ToUtf8(text).c_str());
+    switch (buttons) {
+        case MessageButtons::YesNo:
+        case MessageButtons::YesNoCancel:
+            return MessageAnswer::Yes;
+        default:
+            return MessageAnswer::Ok;
+    }
+}
+
+void HeadlessUiHost::showInfoWindow(ScreenPoint position, std::string_view caption) {
+    infoOpen = true;
+    infoPosition = position;
+    infoCaption = caption;
+}
+
+std::optional<ScreenPoint> HeadlessUiHost::closeInfoWindow() {
+    if (!infoOpen) return std::nullopt;
+    infoOpen = false;
+    return infoPosition;
+}
+
+}  // namespace teltrace

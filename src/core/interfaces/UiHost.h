@@ -1,0 +1,86 @@
+// UiHost: what the document asks of the user interface. The desktop program implements it
+// with Qt; the command-line runner and the tests use HeadlessUiHost. All calls come from the
+// main thread, and the host outlives the document that uses it.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace teltrace {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
+
+class UiHost {
+public:
+    virtual ~UiHost() = default;
+
+    // Modal message box; returns the button chosen. Texts are single-byte (0xB0 = degree).
+    virtual MessageAnswer messageBox(std::string_view text,
+                                     MessageButtons buttons = MessageButtons::Ok) = 0;
+    virtual void setStatusText(std::string_view text) = 0;
+    virtual void setMainTitle(std::string_view title) = 0;
+    virtual void redrawAllViews() = 0;
+
+    // The two timers of the view that drive the pipeline (250 ms) and housekeeping (4 s).
+    // Hosts without an event loop drive the pipeline themselves and ignore these.
+    virtual void startPipelineTimers() = 0;
+    virtual void stopPipelineTimers() = 0;
+
+    // The information window: created at a screen position, captioned, repainted after
+    // each frame, and destroyed at stop, handing back its last normal position.
+    virtual void showInfoWindow(ScreenPoint position, std::string_view caption) = 0;
+    virtual void refreshInfoWindow() = 0;
+    virtual std::optional<ScreenPoint> closeInfoWindow() = 0;
+    virtual bool infoWindowOpen() const = 0;
+
+    virtual std::optional<std::string> chooseFolder(std::string_view title,
+                                                    std::string_view startFolder) = 0;
+    // Lets the interface process its events while a script or a download waits.
+    virtual void keepAlive() = 0;
+};
+
+// A host without a screen: message boxes go to a stream (if any) and are answered with
+// the affirmative button; everything is remembered so that tests can look at it.
+class HeadlessUiHost : public UiHost {
+public:
+    explicit HeadlessUiHost(std::FILE* messageStream = nullptr) : stream_(messageStream) {}
+
+    MessageAnswer messageBox(std::string_view text, MessageButtons buttons) override;
+    void setStatusText(std::string_view text) override { status = text; }
+    void setMainTitle(std::string_view t) override { title = t; }
+    void redrawAllViews() override { ++redraws; }
+    void startPipelineTimers() override { timersRunning = true; }
+    void stopPipelineTimers() override { timersRunning = false; }
+    void showInfoWindow(ScreenPoint position, std::string_view caption) override;
+    void refreshInfoWindow() override { ++infoRefreshes; }
+    std::optional<ScreenPoint> closeInfoWindow() override;
+    bool infoWindowOpen() const override { return infoOpen; }
+    std::optional<std::string> chooseFolder(std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
+    void keepAlive() override {}
+
+    std::vector<std::string> messages;
+    std::string status;
+    std::string title;
+    std::string infoCaption;
+    ScreenPoint infoPosition;
+    bool infoOpen = false;
+    bool timersRunning = false;
+    int redraws = 0;
+    int infoRefreshes = 0;
+
+private:
+    std::FILE* stream_;
+};
+
+}  // namespace teltrace

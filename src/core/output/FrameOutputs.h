@@ -1,0 +1,56 @@
+// FrameOutputs: where a decoder hands a finished frame beyond the store and the session
+// files - the NMEA position output, the live Google Earth document, the sonde finder's
+// target - and the observers that want to hear of every new point (the command-line
+// runner's JSON lines, tests). Owned by the document; used on the main thread.
+#pragma once
+
+#include <vector>
+
+#include "core/acquisition/SondeStore.h"
+
+namespace teltrace {
+
+struct LiveFix {
+    double latitude = 0;
+    double longitude = 0;
+    double height = 0;
+    double windSpeed = 0;
+    double windDirection = 0;
+    double climb = 0;
+    double pressure = 0;
+    double temperature = 0;
+};
+
+class PointObserver {
+public:
+    virtual ~PointObserver() = default;
+    // Point `index` of the history has just been completed.
+    virtual void PointAdded(int index) = 0;
+};
+
+class FrameOutputs {
+public:
+    // NMEA sentences to a serial port; off until the NMEA output exists.
+    bool NmeaOutputOn() const { return false; }
+    void SendNmeaPosition(double /*lat*/, double /*lon*/, double /*height*/, double /*dir*/,
+                          double /*speed*/, double /*quality1*/, double /*quality2*/) {}
+
+    // The live Google Earth document; off until the live KML server exists.
+    bool LiveKmlOn() const { return false; }
+    void PublishLiveFix(const LiveFix& /*fix*/) {}
+
+    // The sonde finder window; closed until the finder exists.
+    bool FinderOpen() const { return false; }
+    void SetFinderTarget(const GeoPosition& /*target*/, const LatLon& /*landing*/) {}
+
+    void AddPointObserver(PointObserver* observer) { observers_.push_back(observer); }
+    void RemovePointObserver(PointObserver* observer);
+    void NotifyPointAdded(int index) {
+        for (PointObserver* observer : observers_) observer->PointAdded(index);
+    }
+
+private:
+    std::vector<PointObserver*> observers_;
+};
+
+}  // namespace teltrace

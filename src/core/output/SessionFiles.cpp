@@ -1,0 +1,162 @@
+#include "core/output/SessionFiles.h"
+
+#include "core/acquisition/AnalogueRecords.h"
+#include "core/acquisition/NumericHelpers.h"
+#include "core/acquisition/Settings.h"
+#include "core/acquisition/SondeStore.h"
+#include "core/acquisition/Text.h"
+#include "core/interfaces/Clock.h"
+#include "core/output/Xml.h"
+
+namespace teltrace {
+
+namespace {
+
+constexpr std::string_view kGpxClosing = "</trkseg>\n</trk>\n</gpx>\n";
+constexpr int kMedianMorningHour = 6;
+constexpr int kMedianEveningHour = 18;
+constexpr int64_t kSixHours = 6 * 3600;
+
+std::string ReplaceTxtSuffix(std::string name, std::string_view suffix) {
+    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+        name.replace(name.size() - 4, 4, suffix);
+    }
+    return name;
+}
+
+bool FileExists(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SessionFiles::SessionFiles(const Settings& settings, const FlightValues& flight,
+                           const Clock& clock)
+    : settings_(settings), flight_(flight), clock_(clock) {}
+
+SessionFiles::~SessionFiles() { CloseM10PilotFile(); }
+
+std::string SessionFiles::Stem() const {
+    return SynopticFileName(clock_.now(), flight_.sondeserial);
+}
+
+std::string SessionFiles::InLogDirectory(std::string_view fileName) const {
+    const std::string& dir = settings_.logDirectory;
+    std::string path = dir;
+    // Names are appended to the directory; make sure a separator stands between them.
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    path.append(fileName);
+    return path;
+}
+
+std::string SessionFiles::PathOf(SessionFile kind) const {
+    const std::string stem = Stem();
+    switch (kind) {
+        case SessionFile::Data: return InLogDirectory("digitalsonde" + stem);
+        case SessionFile::Ptu: return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_ptu.csv"));
+        case SessionFile::Track: return InLogDirectory("groundtrack" + stem);
+        case SessionFile::Gpx: return InLogDirectory(ReplaceTxtSuffix("groundtrack" + stem, ".gpx"));
+        case SessionFile::Wind: return InLogDirectory("wind" + stem);
+        case SessionFile::Ozi: return InLogDirectory("oziwaypoint" + stem);
+        case SessionFile::Sat: return InLogDirectory("sats" + stem);
+        case SessionFile::Delta: return InLogDirectory("delta" + stem);
+    }
+    return {};
+}
+
+bool SessionFiles::Enabled(SessionFile kind) const {
+    switch (kind) {
+        case SessionFile::Data:
+        case SessionFile::Ptu: return true;
+        case SessionFile::Track: return settings_.outputTrack != 0;
+        case SessionFile::Gpx: return settings_.outputGpxTrack != 0;
+        case SessionFile::Wind: return settings_.outputWind != 0;
+        case SessionFile::Ozi: return settings_.outputOzi != 0;
+        case SessionFile::Sat: return settings_.outputSat != 0;
+        case SessionFile::Delta: return settings_.outputDelta != 0;
+    }
+    return false;
+}
+
+bool SessionFiles::AppendLine(const std::string& path, std::string_view line) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    const bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string SessionFiles::GpxHeader(const std::string& fileName) const {
+    const CalendarTime utc = clock_.utc(clock_.now());
+    std::string header =
+        "<?xml version=\"1.0\"?>\n"
+        "<gpx\n"
+        " version=\"1.0\"\n"
+        " creator=\"Teltrace from Orvane\"\n"
+        " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+        " xmlns=\"http://www.topografix.com/GPX/1/0\"\n"
+        " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/0\n"
+        " http://www.topografix.com/GPX/1/0/gpx.xsd\">\n";
+    AppendFormat(header, "<time>%04d-%02d-%02dT%02d:%02d:%02dZ</time>\n", utc.year, utc.month,
+                 utc.day, utc.hour, utc.minute, utc.second);
+    header += "<trk>\n  <name>" + EscapeXml(fileName) + "</name>\n<trkseg>\n";
+    return header;
+}
+
+void SessionFiles::Append(SessionFile kind, std::string_view line) {
+    if (!Enabled(kind)) return;
+    const std::string path = PathOf(kind);
+    if (kind == SessionFile::Gpx && !FileExists(path)) {
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        std::string text = GpxHeader(name);
+        text.append(line);
+        AppendLine(path, text);
+        return;
+    }
+    AppendLine(path, line);
+}
+
+void SessionFiles::CloseGpx() {
+    const std::string path = PathOf(SessionFile::Gpx);
+    if (FileExists(path)) AppendLine(path, kGpxClosing);
+}
+
+std::string SessionFiles::MedianFileName() const {
+    const int64_t now = clock_.now();
+    const auto local = clock_.local(now);
+    CalendarTime date = clock_.utc(now);
+    const char* hour = "12";
+    if (!local || local->hour < kMedianMorningHour) {
+        hour = "00";
+    } else if (local->hour > kMedianEveningHour) {
+        hour = "00";
+        date = clock_.utc(now + kSixHours);
+    }
+    return Format("mediansonde%04d%02d%02d%sZ.txt", date.year, date.month, date.day, hour);
+}
+
+bool SessionFiles::WriteMedianFile(const AnalogueRecords& r) {
+    std::FILE* f = std::fopen(InLogDirectory(MedianFileName()).c_str(), "w");
+    if (!f) return false;
+    for (int i = 0; i < r.medianCount; ++i) {
+        std::fprintf(f, "K1 %4.0lf Ts %4.0lf P %4.0lf K2 %4.0lf T %4.0lf U %4.0lf\n",
+                     r.medianK1[i], r.medianTs[i], r.medianP[i], r.medianK2[i], r.medianT[i],
+                     r.medianU[i]);
+    }
+    return std::fclose(f) == 0;
+}
+
+void SessionFiles::OpenM10PilotFile() {
+    CloseM10PilotFile();
+    m10PilotFile_ = std::fopen(InLogDirectory("M10_pilot_sonde" + Stem()).c_str(), "a");
+}
+
+void SessionFiles::CloseM10PilotFile() {
+    if (m10PilotFile_) std::fclose(m10PilotFile_);
+    m10PilotFile_ = nullptr;
+}
+
+}  // namespace teltrace

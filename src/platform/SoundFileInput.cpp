@@ -1,0 +1,49 @@
+#include "platform/SoundFileInput.h"
+
+#include <sndfile.h>
+
+namespace teltrace {
+
+SoundFileInput::~SoundFileInput() { Close(); }
+
+bool SoundFileInput::OpenSource(double& sampleRate) {
+    SF_INFO info{};
+    file_ = sf_open(path_.c_str(), SFM_READ, &info);
+    if (!file_) {
+        SetError(path_ + ": " + sf_strerror(nullptr));
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate <= 0) {
+        SetError(path_ + ": no audio channels in the file");
+        CloseSource();
+        return false;
+    }
+    channels_ = info.channels;
+    sampleRate = info.samplerate;
+    // Reading floats normalises every sample format to -1..1 (8-bit values stay exact).
+    sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    return true;
+}
+
+PullAudioInput::ReadStatus SoundFileInput::ReadSource(float* dst, size_t max, size_t& count) {
+    count = 0;
+    if (channels_ == 1) {
+        count = static_cast<size_t>(sf_readf_float(file_, dst, static_cast<sf_count_t>(max)));
+    } else {
+        frames_.resize(max * static_cast<size_t>(channels_));
+        count = static_cast<size_t>(sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(max)));
+        for (size_t i = 0; i < count; ++i) dst[i] = frames_[i * static_cast<size_t>(channels_)];
+    }
+    if (sf_error(file_) != SF_ERR_NO_ERROR) {
+        SetError(path_ + ": " + sf_strerror(file_));
+        return ReadStatus::Failed;
+    }
+    return count < max ? ReadStatus::End : ReadStatus::Data;
+}
+
+void SoundFileInput::CloseSource() {
+    if (file_) sf_close(file_);
+    file_ = nullptr;
+}
+
+}  // namespace teltrace

@@ -1,0 +1,90 @@
+#include "platform/StreamInput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace teltrace {
+
+namespace {
+
+size_t BytesPerSample(RawSampleFormat format) {
+    switch (format) {
+        case RawSampleFormat::U8: return 1;
+        case RawSampleFormat::S16LE: return 2;
+        case RawSampleFormat::F32LE: return 4;
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::optional<RawSampleFormat> ParseRawSampleFormat(std::string_view text) {
+    if (text == "u8") return RawSampleFormat::U8;
+    if (text == "s16le" || text == "s16") return RawSampleFormat::S16LE;
+    if (text == "f32le" || text == "f32") return RawSampleFormat::F32LE;
+    return std::nullopt;
+}
+
+bool StreamInput::OpenSource(double& sampleRate) {
+    if (rate_ <= 0) {
+        SetError(name_ + ": the sample rate must be positive");
+        return false;
+    }
+    sampleRate = rate_;
+    carried_ = 0;
+    total_ = 0;
+    return true;
+}
+
+PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_t& count) {
+    const size_t width = BytesPerSample(format_);
+    raw_.resize(max * width);
+    size_t have = carried_;
+    // Blocks until the whole request is there or the stream ends.
+    while (have < max * width) {
+        const ssize_t n = ::read(fd_, raw_.data() + have, max * width - have);
+        if (n > 0) {
+            have += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            SetError(name_ + ": " + std::strerror(errno));
+            return ReadStatus::Failed;
+        }
+    }
+    count = have / width;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* s = raw_.data() + i * width;
+        switch (format_) {
+            case RawSampleFormat::U8:
+                dst[i] = (static_cast<float>(s[0]) - 128.0f) / 128.0f;
+                break;
+            case RawSampleFormat::S16LE:
+                dst[i] = static_cast<float>(static_cast<int16_t>(s[0] | s[1] << 8)) / 32768.0f;
+                break;
+            case RawSampleFormat::F32LE: {
+                const uint32_t bits = uint32_t{s[0]} | uint32_t{s[1]} << 8 |
+                                      uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
+                float value;
+                std::memcpy(&value, &bits, sizeof value);
+                dst[i] = value;
+                break;
+            }
+        }
+    }
+    carried_ = have - count * width;
+    if (carried_) std::memmove(raw_.data(), raw_.data() + count * width, carried_);
+    total_ += count;
+    if (have < max * width) {
+        if (total_ == 0) {
+            SetError(name_ + " closed before any audio arrived");
+            return ReadStatus::Failed;
+        }
+        return ReadStatus::End;
+    }
+    return ReadStatus::Data;
+}
+
+}  // namespace teltrace

@@ -1,0 +1,38 @@
+// StreamInput: raw audio from a file descriptor, normally standard input of a receiver
+// pipeline such as `rtl_fm ... | teltrace-cli -m rs41 -`. Samples are unsigned 8-bit,
+// signed 16-bit little-endian or 32-bit float little-endian, mono, at a given rate.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/PullAudioInput.h"
+
+namespace teltrace {
+
+enum class RawSampleFormat { U8, S16LE, F32LE };
+
+std::optional<RawSampleFormat> ParseRawSampleFormat(std::string_view text);
+
+class StreamInput : public PullAudioInput {
+public:
+    StreamInput(int fd, RawSampleFormat format, int sampleRate, std::string name = "standard input")
+        : fd_(fd), format_(format), rate_(sampleRate), name_(std::move(name)) {}
+
+protected:
+    bool OpenSource(double& sampleRate) override;
+    ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
+    void CloseSource() override {}
+
+private:
+    int fd_;
+    RawSampleFormat format_;
+    int rate_;
+    std::string name_;
+    std::vector<uint8_t> raw_;
+    size_t carried_ = 0;  // bytes of an incomplete sample kept for the next read
+    uint64_t total_ = 0;
+};
+
+}  // namespace teltrace

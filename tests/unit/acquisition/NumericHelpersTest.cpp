@@ -1,0 +1,150 @@
+#include "core/acquisition/NumericHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/interfaces/Clock.h"
+
+namespace teltrace {
+namespace {
+
+TEST(Crc16, KnownValueAndBothFormsAgree) {
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(Crc16(abc, 3), 0x514A);
+    for (unsigned crc : {0x0000u, 0xFFFFu, 0x1234u, 0x8001u}) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            ASSERT_EQ(Crc16Update(static_cast<uint16_t>(crc), static_cast<uint8_t>(byte)),
+                      Crc16UpdateBitwise(static_cast<uint16_t>(crc), static_cast<uint8_t>(byte)));
+        }
+    }
+}
+
+TEST(Crc16, BlockCheckReadsTheStoredValueLittleEndian) {
+    uint8_t block[5] = {'a', 'b', 'c', 0x4A, 0x51};
+    EXPECT_TRUE(BlockCheckGood(block, 3));
+    block[1] ^= 1;
+    EXPECT_FALSE(BlockCheckGood(block, 3));
+}
+
+// Geodetic to ECEF, the textbook forward formula, to check the closed-form inverse.
+void ToEcef(double latDeg, double lonDeg, double h, double& x, double& y, double& z) {
+    const double a = 6378137.0, e2 = 0.006694379990141124;
+    const double lat = latDeg * M_PI / 180, lon = lonDeg * M_PI / 180;
+    const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
+    x = (n + h) * std::cos(lat) * std::cos(lon);
+    y = (n + h) * std::cos(lat) * std::sin(lon);
+    z = (n * (1 - e2) + h) * std::sin(lat);
+}
+
+TEST(EcefToGeodetic, RoundTripsBalloonPositions) {
+    const double cases[][3] = {{52.1, 13.4, 0}, {-34.9, -56.2, 12000}, {0.0, 179.9, 35000},
+                               {78.2, 15.6, 500}, {-12.5, -8.6, 25000.5}};
+    for (const auto& c : cases) {
+        double x, y, z;
+        ToEcef(c[0], c[1], c[2], x, y, z);
+        const Geodetic g = EcefToGeodetic(x, y, z);
+        EXPECT_NEAR(g.latitude, c[0], 1e-7);
+        EXPECT_NEAR(g.longitude, c[1], 1e-7);
+        EXPECT_NEAR(g.height, c[2], 0.01);
+    }
+}
+
+TEST(EcefToGeodetic, AllZeroPositionGivesLatitudeAbove90) {
+    EXPECT_GT(EcefToGeodetic(0, 0, 0).latitude, 90.0);
+}
+
+TEST(StandardAtmosphere, PressureFromHeightLayers) {
+    EXPECT_DOUBLE_EQ(PressureFromHeight(0), 1013.25);
+    // 11000 m still belongs to the lowest layer.
+    EXPECT_DOUBLE_EQ(PressureFromHeight(11000), 1013.25 * std::pow(1 - 11000 / 44330.8, 1 / 0.190263));
+    EXPECT_NEAR(PressureFromHeight(15000), 226.3202 * std::exp(-4000 / 6341.624), 1e-9);
+    EXPECT_DOUBLE_EQ(PressureFromHeight(20000), 54.749);
+}
+
+TEST(StandardAtmosphere, PressureAltitudeLimits) {
+    EXPECT_NEAR(PressureAltitude(1013.25), 0.0, 1e-9);
+    EXPECT_NEAR(PressureAltitude(5.0), 35691.8, 0.1);
+    EXPECT_EQ(PressureAltitude(2.0), 0.0);  // more than 40000 m
+    EXPECT_EQ(PressureAltitude(0.0), 0.0);
+    EXPECT_EQ(PressureAltitude(-3.0), 0.0);
+    EXPECT_EQ(PressureAltitude(1100.0), 0.0);  // below sea level
+    for (double h : {500.0, 9000.0, 15000.0, 25000.0, 35000.0}) {
+        EXPECT_NEAR(PressureAltitude(PressureFromHeight(h)), h, 1.0) << h;
+    }
+}
+
+TEST(DewPoint, SaturationAndDryAir) {
+    EXPECT_NEAR(*DewPoint(15.0, 100.0), 15.0, 1e-9);
+    EXPECT_NEAR(*DewPoint(-40.0, 100.0), -40.0, 1e-9);
+    EXPECT_FALSE(DewPoint(20.0, 2.99).has_value());
+    EXPECT_EQ(DewPointText(20.0, 2.99), "undef");
+    EXPECT_EQ(DewPointText(20.0, 3.0), "-26.5\xB0" "C");
+    EXPECT_EQ(DewPointText(15.0, 100.0), "15.0\xB0" "C");
+}
+
+TEST(JulianDate, KnownEpochsAndInverse) {
+    EXPECT_DOUBLE_EQ(JulianDate(2000, 1, 1, 12, 0, 0), 2451545.0);
+    EXPECT_DOUBLE_EQ(JulianDate(1980, 1, 6, 0, 0, 0), 2444244.5);  // GPS epoch
+    const CalendarDate c = CalendarFromDublinDate(JulianDate(2026, 2, 28, 18, 0, 0) - kDublinEpochJulianDate);
+    EXPECT_EQ(c.year, 2026);
+    EXPECT_EQ(c.month, 2);
+    EXPECT_DOUBLE_EQ(c.day, 28.75);
+}
+
+TEST(SynopticFileName, RoundsToTheNearestSynopticHour) {
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2026, 7, 10, 20, 59, 59, "2026071018Z_S1234567.txt"},
+        {2026, 7, 10, 21, 0, 0, "2026071100Z_S1234567.txt"},
+        {2026, 7, 10, 2, 59, 59, "2026071000Z_S1234567.txt"},
+        {2026, 7, 10, 3, 0, 0, "2026071006Z_S1234567.txt"},
+        {2026, 7, 10, 14, 59, 59, "2026071012Z_S1234567.txt"},
+        {2026, 12, 31, 22, 30, 0, "2027010100Z_S1234567.txt"},
+        {2028, 2, 28, 23, 0, 0, "2028022900Z_S1234567.txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SynopticFileName(SecondsFromUtc(c.y, c.mo, c.d, c.h, c.mi, c.s), "S1234567"), c.expected);
+    }
+    EXPECT_EQ(SynopticFileName(SecondsFromUtc(2026, 7, 10, 12, 0, 0), ""), "2026071012Z_.txt");
+}
+
+TEST(SynopticFileName, ReceivedSerialCannotLeaveTheFolder) {
+    const int64_t t = SecondsFromUtc(2026, 7, 10, 12, 0, 0);
+    EXPECT_EQ(SynopticFileName(t, "../../x"), "2026071012Z_.._.._x.txt");
+    EXPECT_EQ(SynopticFileName(t, std::string("a\nb\x01\xFF", 5)), "2026071012Z_a_b__.txt");
+    EXPECT_EQ(FileNameSafe(".."), "__");
+    EXPECT_EQ(FileNameSafe("S12 34"), "S12_34");
+}
+
+TEST(Median7, MedianOfTheSevenAroundTheIndex) {
+    const double v[] = {100, 5, 1, 7, 3, 9, 2, -50, 4};
+    EXPECT_EQ(Median7(v, 4), 3);  // of 5 1 7 3 9 2 -50
+    EXPECT_EQ(Median7(v, 3), 5);  // of 100 5 1 7 3 9 2
+}
+
+TEST(IntPower, PositiveNegativeAndZeroExponents) {
+    EXPECT_EQ(IntPower(2.0, 10), 1024.0);
+    EXPECT_EQ(IntPower(2.0, -2), 0.25);
+    EXPECT_EQ(IntPower(-3.0, 3), -27.0);
+    EXPECT_EQ(IntPower(7.5, 0), 1.0);
+}
+
+TEST(UtcCalendar, BreaksDownAndBuildsBack) {
+    const int64_t t = SecondsFromUtc(2024, 2, 29, 23, 59, 58);
+    const CalendarTime c = UtcCalendar(t);
+    EXPECT_EQ(c.year, 2024);
+    EXPECT_EQ(c.month, 2);
+    EXPECT_EQ(c.day, 29);
+    EXPECT_EQ(c.hour, 23);
+    EXPECT_EQ(c.second, 58);
+    EXPECT_EQ(c.weekday, 4);  // a Thursday
+    EXPECT_EQ(c.yearDay, 59);
+    EXPECT_EQ(UtcCalendar(0).weekday, 4);
+}
+
+}  // namespace
+}  // namespace teltrace

@@ -1,0 +1,99 @@
+#include "core/acquisition/TrackRegressions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/acquisition/DecoderMode.h"
+#include "core/acquisition/NumericHelpers.h"
+#include "core/interfaces/UiHost.h"
+
+namespace teltrace {
+namespace {
+
+struct Regression : ::testing::Test {
+    SondeStore store;
+    HeadlessUiHost ui;
+    int32_t mode = static_cast<int32_t>(DecoderMode::Rs41);
+    double launchLat = 0.0;
+    TrackRegressions regressions{store, mode, launchLat, ui};
+
+    // A track moving north-east by (dLat, dLon) a frame and climbing `climb` m a frame.
+    void Track(int points, double dLat, double dLon, double climb, double height0 = 1000) {
+        PointHistory& p = store.points;
+        for (int i = 0; i < points; ++i) {
+            p.pointFrameNumber[i] = 100 + i;
+            p.pointLat[i] = 10 + dLat * i;
+            p.pointLon[i] = 20 + dLon * i;
+            p.pointHeight[i] = height0 + climb * i;
+            p.pointResidual[i] = 0.001;
+            p.pointStatusOk[i] = p.pointPositionOk[i] = p.pointGpsTimeOk[i] = 1;
+            p.pointPtuOk[i] = 1;
+        }
+        p.pointCount = points;
+    }
+};
+
+TEST_F(Regression, WindFromAStraightTrack) {
+    Track(60, 0.0001, 0.0001, 5);
+    const WindVector w = regressions.ComputeWind(59);
+    // Moving north-east means the wind comes from the south-west.
+    EXPECT_NEAR(w.direction, 225.0, 1e-6);
+    EXPECT_NEAR(w.speed, std::sqrt(2.0) * 0.0001 * 111240, 1e-6);
+    EXPECT_NEAR(w.climb, 5.0, 1e-9);
+    EXPECT_EQ(store.flight.landingPrediction.latitude, 0);  // climbing: no landing yet
+}
+
+TEST_F(Regression, DescentPredictsTheLanding) {
+    Track(60, 0.0001, 0.00005, -10, 2000);
+    const WindVector w = regressions.ComputeWind(59);
+    EXPECT_NEAR(w.climb, -10, 1e-9);
+    const double height = store.points.pointHeight[59];
+    EXPECT_NEAR(store.flight.landingPrediction.latitude, store.points.pointLat[59] + 0.0001 * height / 10, 1e-9);
+    EXPECT_NEAR(store.flight.landingPrediction.longitude, store.points.pointLon[59] + 0.00005 * height / 10, 1e-9);
+    EXPECT_GT(ui.redraws, 0);
+}
+
+TEST_F(Regression, TooFewUsablePointsClearTheLandingButGiveNoWind) {
+    Track(60, 0.0001, 0.0001, -10, 2000);
+    store.flight.landingPrediction = {1, 2};
+    // The window of point 59 is 19..58; leave 15 usable points in it.
+    for (int i = 19; i < 59; ++i) store.points.pointPositionOk[i] = i < 19 + 15;
+    const WindVector w = regressions.ComputeWind(59);
+    EXPECT_EQ(w.direction, 0);
+    EXPECT_EQ(w.speed, 0);
+    EXPECT_EQ(w.climb, 0);
+    EXPECT_EQ(store.flight.landingPrediction.latitude, 0);
+    EXPECT_EQ(store.flight.landingPrediction.longitude, 0);
+}
+
+TEST_F(Regression, WindNeedsFortyOnePoints) {
+    Track(60, 0.0001, 0.0001, 5);
+    store.flight.landingPrediction = {1, 2};
+    EXPECT_EQ(regressions.ComputeWind(40).speed, 0);
+    EXPECT_EQ(store.flight.landingPrediction.latitude, 1);  // untouched
+}
+
+TEST_F(Regression, ClimbRateFromGpsHeightsInRs41Mode) {
+    Track(30, 0, 0, 4.5);
+    regressions.ComputeClimbRate(29);
+    EXPECT_NEAR(store.flight.climbRate, 4.5, 1e-9);
+    EXPECT_EQ(store.flight.climbRateText, "^4.5m/s");
+    for (int i = 9; i <= 29; ++i) store.points.pointPositionOk[i] = i < 19;  // 10 usable
+    regressions.ComputeClimbRate(29);
+    EXPECT_TRUE(store.flight.climbRateText.empty());
+    EXPECT_NEAR(store.flight.climbRate, 4.5, 1e-9);
+}
+
+TEST_F(Regression, ClimbRateOfRs92ModesUsesTheirPressureSeam) {
+    mode = static_cast<int32_t>(DecoderMode::Rs92Agp);
+    Track(30, 0, 0, 4.5);
+    regressions.ComputeClimbRate(29);
+    EXPECT_TRUE(store.flight.climbRateText.empty());  // no RS92 formulas yet: left alone
+    regressions.SetRs92Pressure([this](int i) { return PressureFromHeight(store.points.pointHeight[i]); });
+    regressions.ComputeClimbRate(29);
+    EXPECT_NEAR(store.flight.climbRate, 2 * 4.5, 1e-4);  // AGP frames come every half second
+}
+
+}  // namespace
+}  // namespace teltrace

@@ -1,0 +1,115 @@
+#include "platform/IniSettingsStore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/acquisition/Settings.h"
+
+namespace teltrace {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IniStore : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("teltrace-ini-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path = dir / "Orvane" / "Teltrace.ini";
+
+    void SetUp() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    std::string Read(const fs::path& p) const {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    Settings Load() {
+        IniSettingsStore store(path.string());
+        Settings s;
+        LoadSettings(s, store);
+        return s;
+    }
+};
+
+TEST_F(IniStore, DefaultPathFollowsXdgConfigHome) {
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(IniSettingsStore::DefaultPath(), "/tmp/cfg/Orvane/Teltrace.ini");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(IniSettingsStore::DefaultPath(), "/home/u/.config/Orvane/Teltrace.ini");
+}
+
+TEST_F(IniStore, FirstRunThenRoundTripThroughTheFile) {
+    {
+        IniSettingsStore store(path.string());
+        Settings s;
+        EXPECT_EQ(LoadSettings(s, store), SettingsLoadResult::FirstRun);
+        s.launchLat = 47.123456789012345;
+        s.logDirectory = "  /data/my sondes/\\x;#[]=\n";
+        s.windowplacement.showCommand = 3;
+        s.windowplacement.right = -7;
+        s.decode = 7;
+        EXPECT_TRUE(SaveSettings(s, store));
+    }
+    EXPECT_FALSE(fs::exists(path.string() + ".bad"));
+    const Settings loaded = Load();
+    EXPECT_EQ(loaded.launchLat, 47.123456789012345);
+    EXPECT_EQ(loaded.logDirectory, "  /data/my sondes/\\x;#[]=\n");
+    EXPECT_EQ(loaded.windowplacement.showCommand, 3);
+    EXPECT_EQ(loaded.windowplacement.right, -7);
+    EXPECT_EQ(loaded.decode, 7);
+    // No temporary file is left beside the settings.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path())) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(IniStore, BadValuesAreSkippedOneByOne) {
+    Write("[Teltrace]\n"
+          "Decode=seven\n"
+          "RingMax=300\n"
+          "LaunchLat=north\n"
+          "HomeLat=12.5\n"
+          "Mapname=" + std::string(127, 'm') + "\n"
+          "ChartDirectory=" + std::string(126, 'c') + "\n"
+          "Windowplacement=0102\n"
+          "GpsFine=0\n");
+    testing::internal::CaptureStderr();
+    const Settings s = Load();
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.decode, 0);
+    EXPECT_EQ(s.ringMax, 300);
+    EXPECT_DOUBLE_EQ(s.launchLat, 38.76);
+    EXPECT_DOUBLE_EQ(s.homeLat, 12.5);
+    EXPECT_TRUE(s.mapname.empty());
+    EXPECT_EQ(s.chartDirectory.size(), 126u);
+    EXPECT_EQ(s.windowplacement.length, 44);
+    EXPECT_EQ(s.gpsFine, 2);
+    EXPECT_NE(warnings.find("Decode"), std::string::npos);
+    EXPECT_NE(warnings.find("Mapname"), std::string::npos);
+}
+
+TEST_F(IniStore, CorruptFileKeepsDefaultsWarnsOnceAndIsKeptAside) {
+    Write("this is not an ini file\n\x01\x02[[[\n");
+    IniSettingsStore store(path.string());
+    Settings s;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSettings(s, store), SettingsLoadResult::Unavailable);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1);
+    EXPECT_EQ(s.ringMax, 200);
+    EXPECT_TRUE(SaveSettings(s, store));
+    EXPECT_EQ(Read(path.string() + ".bad"), "this is not an ini file\n\x01\x02[[[\n");
+    EXPECT_EQ(Load().ringMax, 200);
+}
+
+}  // namespace
+}  // namespace teltrace
