@@ -91,6 +91,11 @@ public:
     // "Data directory": chooses the log directory and checks that it can be written.
     void ChooseLogDirectory();
 
+    // Puts another decoder behind a mode (tests, benchmarks, tools).
+    void InstallDecoder(DecoderMode mode, std::unique_ptr<SampleDecoder> decoder) {
+        decoders_[static_cast<size_t>(mode)] = std::move(decoder);
+    }
+
     int32_t DecoderModeNumber() const { return settings.decode; }
     SampleDecoder* DecoderFor(int32_t mode) const;
     Rs41Decoder* Rs41() const;
