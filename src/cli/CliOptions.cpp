@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/acquisition/Settings.h"
 #include "core/acquisition/Text.h"
 #include "core/interfaces/Clock.h"
 
@@ -20,6 +22,7 @@ enum LongOnly {
     kStartTime,
     kRealtime,
     kJson,
+    kSet,
 };
 
 template <typename T>
@@ -61,6 +64,7 @@ std::string CliUsage() {
         "  -r, --rate HZ       raw input sample rate (default 48000)\n"
         "      --log-dir DIR   folder for the session files (default: the LogDirectory setting)\n"
         "      --settings FILE settings file (default $XDG_CONFIG_HOME/Orvane/Teltrace.ini)\n"
+        "      --set NAME=VALUE  override one setting for this run (e.g. LaunchLat=52.2)\n"
         "      --start-time T  the recording's start, as seconds since 1970 or\n"
         "                      YYYY-MM-DDTHH:MM:SSZ; the clock then follows the audio\n"
         "      --realtime      read files no faster than real time\n"
@@ -91,6 +95,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"start-time", required_argument, nullptr, kStartTime},
         {"realtime", no_argument, nullptr, kRealtime},
         {"json", no_argument, nullptr, kJson},
+        {"set", required_argument, nullptr, kSet},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -123,6 +128,15 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 break;
             case kRealtime: o.realtime = true; break;
             case kJson: o.json = true; break;
+            case kSet: {
+                const size_t equals = value.find('=');
+                if (equals == std::string::npos || equals == 0) {
+                    result.error = "--set takes NAME=VALUE";
+                } else {
+                    o.settingOverrides.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                }
+                break;
+            }
             case 'q': o.quiet = true; break;
             case kListDevices: o.listDevices = true; break;
             case 'h': o.help = true; break;
@@ -143,6 +157,33 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         result.error = "--speaker applies to the RS41 only";
     }
     return result;
+}
+
+std::string ApplySettingText(Settings& settings, const std::string& name, const std::string& value) {
+    const SettingDef* def = FindSetting(name);
+    if (!def) return "there is no setting called '" + name + "'";
+    switch (def->form) {
+        case SettingForm::Int: {
+            int32_t number = 0;
+            if (!ParseNumber(value, number)) return name + " takes a whole number";
+            def->intField(settings) = number;
+            return {};
+        }
+        case SettingForm::Double: {
+            char* end = nullptr;
+            const double number = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0') return name + " takes a number";
+            def->doubleField(settings) = number;
+            return {};
+        }
+        case SettingForm::Text:
+            if (value.size() > kMaxSettingText) return name + " takes at most 126 characters";
+            def->textField(settings) = value;
+            return {};
+        case SettingForm::Record:
+            return name + " cannot be set from the command line";
+    }
+    return {};
 }
 
 }  // namespace teltrace

@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/acquisition/DecoderMode.h"
 
@@ -19,6 +21,7 @@ struct CliOptions {
     std::optional<std::string> logDir;
     std::optional<std::string> settingsFile;
     std::optional<int64_t> startTime;  // the audio's first sample, seconds since 1970
+    std::vector<std::pair<std::string, std::string>> settingOverrides;  // --set NAME=VALUE
     bool realtime = false;
     bool json = false;
     bool quiet = false;
@@ -33,5 +36,9 @@ CliParseResult ParseCliOptions(int argc, char** argv);
 std::string CliUsage();
 // "1700000000" or "2026-12-15T10:30:00Z"
 std::optional<int64_t> ParseTimeArgument(const std::string& text);
+
+struct Settings;
+// Sets a setting of the settings table from text; an error message, or empty when done.
+std::string ApplySettingText(Settings& settings, const std::string& name, const std::string& value);
 
 }  // namespace teltrace

@@ -136,6 +136,11 @@ int Run(const CliOptions& o) {
     services.saveSettingsAtExit = false;
     CTeltraceDoc doc(services);
 
+    for (const auto& [name, value] : o.settingOverrides) {
+        if (const std::string error = ApplySettingText(doc.settings, name, value); !error.empty()) {
+            return Fail(kExitUsage, error);
+        }
+    }
     if (o.logDir) {
         std::error_code error;
         std::filesystem::create_directories(*o.logDir, error);

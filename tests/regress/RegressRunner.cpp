@@ -1,0 +1,212 @@
+// Runs one recorded-signal case of tests/data: decodes the case's clip with teltrace-cli and
+// compares every decoded frame with the case's expected.jsonl, field by field. With
+// --rebuild it writes expected.jsonl from the decoder's present output instead.
+//
+//   regress_runner --cli PATH [--rebuild] CASE_DIR
+//
+// case.json (optional): {"mode": "rs41", "args": ["--speaker"], "start_time": "...",
+//                        "tolerance": {"field": absolute, ...}, "ignore": ["field", ...]}
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kDefaultTolerance = 1e-3;
+constexpr const char* kDefaultStartTime = "2026-12-15T10:00:00Z";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<json> ParseLines(const std::string& text) {
+    std::vector<json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) lines.push_back(json::parse(line));
+    }
+    return lines;
+}
+
+// Runs the command and returns its standard output; exit status in `status`.
+std::string Capture(const std::vector<std::string>& argv, int& status) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    waitpid(pid, &status, 0);
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return out;
+}
+
+fs::path FindClip(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".wav" || ext == ".flac") return entry.path();
+    }
+    return {};
+}
+
+// Decoded values against the synthesizer's truth, frame by frame: what a block that passed
+// its check says must be what was sent.
+int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth) {
+    struct Field {
+        const char* name;
+        double tolerance;
+    };
+    static constexpr Field kFields[] = {{"lat", 2e-6},         {"lon", 2e-6},        {"alt", 0.05},
+                                        {"pressure", 0.05},    {"temperature", 0.01}, {"humidity", 0.1}};
+    int errors = 0;
+    for (const json& d : decoded) {
+        const json* t = nullptr;
+        for (const json& candidate : truth) {
+            if (candidate["frame"] == d["frame"]) t = &candidate;
+        }
+        if (!t) {
+            if (d.value("status_ok", 0)) ++errors, std::cerr << "frame " << d["frame"] << " was never sent\n";
+            continue;
+        }
+        if (d.value("status_ok", 0) && d["serial"] != (*t)["serial"]) {
+            ++errors;
+            std::cerr << "frame " << d["frame"] << ": serial " << d["serial"] << ", sent " << (*t)["serial"] << "\n";
+        }
+        if (d.contains("tow_ms") && d["tow_ms"] != (*t)["tow_ms"]) {
+            ++errors;
+            std::cerr << "frame " << d["frame"] << ": tow_ms " << d["tow_ms"] << ", sent " << (*t)["tow_ms"] << "\n";
+        }
+        for (const Field& f : kFields) {
+            if (!d.contains(f.name) || !t->contains(f.name)) continue;
+            const double got = d[f.name].get<double>();
+            const double sent = (*t)[f.name].get<double>();
+            if (std::fabs(got - sent) > f.tolerance) {
+                ++errors;
+                std::cerr << "frame " << d["frame"] << ": " << f.name << " " << got << ", sent " << sent << "\n";
+            }
+        }
+    }
+    return errors;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string cli;
+    bool rebuild = false;
+    fs::path caseDir;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--cli" && i + 1 < argc) cli = argv[++i];
+        else if (a == "--rebuild") rebuild = true;
+        else caseDir = a;
+    }
+    if (cli.empty() || caseDir.empty()) {
+        std::cerr << "usage: regress_runner --cli PATH [--rebuild] CASE_DIR\n";
+        return 2;
+    }
+    const json config = fs::exists(caseDir / "case.json") ? json::parse(ReadFile(caseDir / "case.json")) : json::object();
+    const fs::path clip = FindClip(caseDir);
+    if (clip.empty()) {
+        std::cerr << caseDir << ": no .wav or .flac clip\n";
+        return 2;
+    }
+
+    const fs::path logDir = fs::temp_directory_path() / ("teltrace-regress-" + std::to_string(getpid()));
+    // The case must not depend on the settings of whoever runs it: a missing file means defaults.
+    const fs::path noSettings = logDir / "no-settings.ini";
+    std::vector<std::string> command = {cli, "--json", "--settings", noSettings.string(), "--log-dir", logDir.string(), "--start-time",
+                                        config.value("start_time", kDefaultStartTime), "-m",
+                                        config.value("mode", caseDir.parent_path().filename().string())};
+    for (const auto& extra : config.value("args", json::array())) command.push_back(extra.get<std::string>());
+    command.push_back(clip.string());
+    int status = 0;
+    const std::string output = Capture(command, status);
+    fs::remove_all(logDir);
+    if (status != 0) {
+        std::cerr << caseDir << ": teltrace-cli exited with " << status << "\n";
+        return 1;
+    }
+
+    if (rebuild) {
+        std::ofstream(caseDir / "expected.jsonl") << output;
+        std::cout << caseDir << ": expected.jsonl rewritten (" << ParseLines(output).size() << " frames)\n";
+        return 0;
+    }
+
+    const std::vector<json> got = ParseLines(output);
+    const int truthErrors = fs::exists(caseDir / "truth.jsonl") ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl"))) : 0;
+    if (truthErrors) {
+        std::cerr << caseDir.filename().string() << ": " << truthErrors << " decoded value(s) differ from the truth\n";
+        return 1;
+    }
+    const std::vector<json> expected = ParseLines(ReadFile(caseDir / "expected.jsonl"));
+    std::set<std::string> ignore;
+    for (const auto& f : config.value("ignore", json::array())) ignore.insert(f.get<std::string>());
+    const json tolerance = config.value("tolerance", json::object());
+
+    int differences = 0;
+    auto report = [&](size_t line, const std::string& what) {
+        if (++differences <= 20) std::cerr << caseDir.filename().string() << " frame line " << line + 1 << ": " << what << "\n";
+    };
+    if (got.size() != expected.size()) {
+        report(std::min(got.size(), expected.size()),
+               "decoded " + std::to_string(got.size()) + " frames, expected " + std::to_string(expected.size()));
+    }
+    for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+        std::set<std::string> keys;
+        for (const auto& [k, v] : expected[i].items()) keys.insert(k);
+        for (const auto& [k, v] : got[i].items()) keys.insert(k);
+        for (const std::string& key : keys) {
+            if (ignore.count(key)) continue;
+            if (!expected[i].contains(key) || !got[i].contains(key)) {
+                report(i, "field '" + key + "' " + (got[i].contains(key) ? "not expected" : "missing"));
+                continue;
+            }
+            const json& e = expected[i][key];
+            const json& g = got[i][key];
+            if (e.is_number_float() || g.is_number_float()) {
+                const double limit = tolerance.value(key, kDefaultTolerance);
+                if (!g.is_number() || std::fabs(g.get<double>() - e.get<double>()) > limit) {
+                    report(i, key + " = " + g.dump() + ", expected " + e.dump());
+                }
+            } else if (e != g) {
+                report(i, key + " = " + g.dump() + ", expected " + e.dump());
+            }
+        }
+    }
+    if (differences) {
+        std::cerr << caseDir.filename().string() << ": " << differences << " difference(s)\n";
+        return 1;
+    }
+    std::cout << caseDir.filename().string() << ": " << got.size() << " frames as expected\n";
+    return 0;
+}

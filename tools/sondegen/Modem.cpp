@@ -1,0 +1,102 @@
+#include "Modem.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace sondegen {
+
+namespace {
+
+constexpr double kSampleRate = 48000.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// First-order filters, enough to model AC coupling, a receiver's audio roll-off and a
+// loudspeaker output.
+struct OnePole {
+    double a = 0, prevIn = 0, prevOut = 0;
+    bool highpass = false;
+    OnePole(double cornerHz, bool isHighpass) : highpass(isHighpass) {
+        const double rc = 1.0 / (2 * kPi * cornerHz);
+        const double dt = 1.0 / kSampleRate;
+        a = isHighpass ? rc / (rc + dt) : dt / (rc + dt);
+    }
+    double operator()(double x) {
+        prevOut = highpass ? a * (prevOut + x - prevIn) : prevOut + a * (x - prevOut);
+        prevIn = x;
+        return prevOut;
+    }
+};
+
+}  // namespace
+
+FskRenderer::FskRenderer(double bitRate, double bt, const Impairments& imp, uint32_t seed)
+    : bitRate_(bitRate), sigma_(std::sqrt(std::log(2.0)) / (2 * kPi * bt)), imp_(imp), rng_(seed) {
+    pulse_.resize(2 * kPulseHalfWidth * kPulseSteps + 1);
+    for (size_t i = 0; i < pulse_.size(); ++i) {
+        const double t = static_cast<double>(i) / kPulseSteps - kPulseHalfWidth;
+        const double s = sigma_ * std::sqrt(2.0);
+        pulse_[i] = 0.5 * (std::erf((t + 0.5) / s) - std::erf((t - 0.5) / s));
+    }
+}
+
+double FskRenderer::PulseAt(double t) const {
+    const double x = (t + kPulseHalfWidth) * kPulseSteps;
+    if (x <= 0 || x >= static_cast<double>(pulse_.size() - 1)) return 0;
+    const auto i = static_cast<size_t>(x);
+    const double f = x - static_cast<double>(i);
+    return pulse_[i] * (1 - f) + pulse_[i + 1] * f;
+}
+
+void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
+                         const std::vector<Dropout>& dropouts, std::vector<uint8_t>& out) {
+    const auto total = static_cast<size_t>(seconds * kSampleRate);
+    out.resize(total);
+    const double rate = bitRate_ * (1.0 + imp_.clockPpm * 1e-6);
+    const double noiseSigma = std::pow(10.0, -imp_.snrDb / 20.0);
+    std::normal_distribution<double> noise(0.0, noiseSigma);
+    OnePole lowpass(imp_.lowpassHz > 0 ? imp_.lowpassHz : 1, false);
+    OnePole highpass(imp_.highpassHz > 0 ? imp_.highpassHz : 1, true);
+    OnePole speaker(imp_.speakerHz, true);
+    for (size_t n = 0; n < total; ++n) {
+        const double t = static_cast<double>(n) / kSampleRate;
+        const double bitPos = t * rate;  // in bit periods, bit k centred at k + 0.5
+        const auto centre = static_cast<long>(std::floor(bitPos));
+        double s = 0;
+        for (long k = centre - kPulseHalfWidth; k <= centre + kPulseHalfWidth; ++k) {
+            if (k < 0 || static_cast<size_t>(k) >= bits.size()) continue;
+            // Bit 1 is sent as the negative level.
+            const double a = bits[static_cast<size_t>(k)] ? -1.0 : 1.0;
+            s += a * PulseAt(bitPos - static_cast<double>(k) - 0.5);
+        }
+        bool dropped = false;
+        for (const Dropout& d : dropouts) dropped = dropped || (t >= d.start && t < d.start + d.length);
+        if (dropped) s = 0;
+        double x = s + noise(rng_);
+        if (imp_.lowpassHz > 0) x = lowpass(x);
+        if (imp_.highpassHz > 0) x = highpass(x);
+        if (imp_.speaker) x = speaker(x);
+        if (imp_.invert) x = -x;
+        const double v = 128.0 + 127.0 * (imp_.level * x + imp_.dcOffset);
+        out[n] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    }
+}
+
+bool WriteAudio8(const std::string& path, const std::vector<uint8_t>& samples) {
+    const bool flac = path.size() > 5 && path.compare(path.size() - 5, 5, ".flac") == 0;
+    SF_INFO info{};
+    info.samplerate = static_cast<int>(kSampleRate);
+    info.channels = 1;
+    info.format = flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_S8 : SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    // 8-bit values survive the trip through 16-bit words exactly.
+    std::vector<short> words(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) words[i] = static_cast<short>((samples[i] - 128) * 256);
+    const sf_count_t written = sf_write_short(f, words.data(), static_cast<sf_count_t>(words.size()));
+    sf_close(f);
+    return written == static_cast<sf_count_t>(samples.size());
+}
+
+}  // namespace sondegen

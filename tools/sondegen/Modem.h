@@ -1,0 +1,52 @@
+// Renders a bit stream as a receiver's FM-discriminator audio at 48 kHz: Gaussian-filtered
+// NRZ (binary FSK seen after the discriminator), then the impairments a real station adds.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sondegen {
+
+struct Impairments {
+    double snrDb = 60;        // white noise relative to the signal's power
+    double level = 0.5;       // peak signal as a share of full scale
+    double dcOffset = 0;      // share of full scale
+    double clockPpm = 0;      // transmitter bit clock error
+    bool invert = false;      // the other sign of discriminator
+    double lowpassHz = 0;     // receiver audio bandwidth (0: none)
+    double highpassHz = 0;    // AC coupling (0: none)
+    bool speaker = false;     // through a loudspeaker output: strongly high-passed
+    double speakerHz = 150;   // corner of the loudspeaker path
+};
+
+struct Dropout {
+    double start = 0;    // seconds
+    double length = 0;   // seconds
+};
+
+class FskRenderer {
+public:
+    FskRenderer(double bitRate, double gaussianBt, const Impairments& imp, uint32_t seed);
+
+    // Bits in transmission order (0/1), `bits` per second of transmitter time.
+    void Render(const std::vector<uint8_t>& bits, double seconds, const std::vector<Dropout>& dropouts,
+                std::vector<uint8_t>& out);
+
+private:
+    double PulseAt(double t) const;  // the filtered pulse of one bit, t in bit periods
+
+    double bitRate_;
+    double sigma_;  // Gaussian spread in bit periods
+    Impairments imp_;
+    std::mt19937 rng_;
+    std::vector<double> pulse_;
+    static constexpr int kPulseSteps = 256;  // table steps per bit period
+    static constexpr int kPulseHalfWidth = 4;
+};
+
+// Writes 8-bit mono 48 kHz audio: unsigned WAV, or FLAC when the name ends in ".flac".
+bool WriteAudio8(const std::string& path, const std::vector<uint8_t>& samples);
+
+}  // namespace sondegen

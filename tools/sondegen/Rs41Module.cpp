@@ -1,0 +1,231 @@
+#include "Rs41Module.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "core/acquisition/NumericHelpers.h"
+#include "core/acquisition/SondeStore.h"
+#include "core/decoders/vaisala/Rs41Decoder.h"
+#include "core/decoders/vaisala/Rs41Ptu.h"
+
+namespace sondegen {
+
+using teltrace::CalibrationStore;
+using teltrace::ChannelSet;
+
+namespace {
+
+constexpr int kFrameBytes = 325;
+constexpr int kFragments = 51;
+constexpr int kBitsPerSecond = 4800;
+constexpr int kLeadingIdleBits = 1100;
+constexpr uint8_t kHeader[8] = {0x10, 0xB6, 0xCA, 0x11, 0x22, 0x96, 0x12, 0xF8};
+
+struct BlockSpec {
+    const char* name;
+    int first;
+    int length;
+    uint8_t id;
+};
+constexpr BlockSpec kBlocks[] = {
+    {"status", 59, 40, 0x79}, {"ptu", 103, 42, 0x7A},      {"gpstime", 149, 30, 0x7C},
+    {"gpsraw", 183, 89, 0x7D}, {"position", 276, 21, 0x7B}, {"aux", 301, 21, 0x7E},
+};
+
+// Calibration chosen so that the sonde's formulas are well behaved over a flight.
+constexpr float kTempC1 = 1.0f, kTempC2 = 0.0f;
+constexpr float kHumidityH0 = 40.0f;
+constexpr float kPressure[17] = {
+    // P606 P610  P614  P618 P622 P626 P630 P634  P638   P642 P646 P650 P654 P658 P662 P666 P670
+    2.0f, 800.0f, 250.0f, 0, 0, 0, 1.0f, 0.01f, -0.05f, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr int32_t kTempRefLow = 200000, kTempRefHigh = 500000;
+constexpr int32_t kHumRefLow = 300000, kHumRefHigh = 400000;
+constexpr int32_t kPressRefLow = 100000, kPressRefHigh = 600000;
+
+void Put16(uint8_t* f, int p, uint32_t v) {
+    f[p] = static_cast<uint8_t>(v);
+    f[p + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put24(uint8_t* f, int p, uint32_t v) {
+    Put16(f, p, v);
+    f[p + 2] = static_cast<uint8_t>(v >> 16);
+}
+void Put32(uint8_t* f, int p, uint32_t v) {
+    Put16(f, p, v);
+    Put16(f, p + 2, v >> 16);
+}
+void PutFloat(std::vector<uint8_t>& image, int at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i) image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+// The v in [lo, hi] where the monotonic f(v) meets target.
+double Solve(const std::function<double(double)>& f, double lo, double hi, double target) {
+    const bool rising = f(hi) > f(lo);
+    for (int i = 0; i < 80; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if ((f(mid) < target) == rising) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return 0.5 * (lo + hi);
+}
+
+int32_t Between(int32_t low, int32_t high, double ratio) {
+    return static_cast<int32_t>(std::lround(low + ratio * (high - low)));
+}
+
+}  // namespace
+
+bool Rs41BlockNameValid(const std::string& name) {
+    for (const BlockSpec& b : kBlocks) {
+        if (name == b.name) return true;
+    }
+    return false;
+}
+
+Rs41Module::Rs41Module(const Rs41Options& options, const FlightModel& flight)
+    : o_(options), flight_(flight) {
+    BuildCalibration();
+}
+
+void Rs41Module::BuildCalibration() {
+    calibration_.assign(kFragments * 16, 0);
+    for (size_t i = 0; i < calibration_.size(); ++i) calibration_[i] = static_cast<uint8_t>(i * 7 + 3);
+    const int khz = static_cast<int>(std::lround((o_.frequencyMHz - 400.0) * 1000.0));
+    calibration_[3] = static_cast<uint8_t>(khz / 40);
+    calibration_[2] = static_cast<uint8_t>(((khz % 40) / 10) << 6);
+    PutFloat(calibration_, teltrace::rs41cal::kTempC1, kTempC1);
+    PutFloat(calibration_, teltrace::rs41cal::kTempC2, kTempC2);
+    PutFloat(calibration_, teltrace::rs41cal::kHumTempC3, kTempC1);
+    PutFloat(calibration_, teltrace::rs41cal::kHumTempC4, kTempC2);
+    PutFloat(calibration_, teltrace::rs41cal::kHumidityH0, kHumidityH0);
+    for (int k = 0; k < 17; ++k) PutFloat(calibration_, 606 + 4 * k, kPressure[k]);
+    static constexpr uint8_t kNoSensor[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC6};
+    for (int i = 0; i < 8; ++i) {
+        calibration_[static_cast<size_t>(teltrace::rs41cal::kNoPressureMarker + i)] =
+            o_.noPressureSensor ? kNoSensor[i] : 0;
+    }
+}
+
+Rs41Frame Rs41Module::Frame(int index) const {
+    Rs41Frame out;
+    out.bytes.assign(kFrameBytes, 0);
+    uint8_t* f = out.bytes.data();
+    const FlightState s = flight_.At(index);
+    const int frameNumber = o_.firstFrame + index;
+    const int fragment = (o_.firstFragment + index) % kFragments;
+    const uint32_t tow = o_.firstTowMs + 1000u * static_cast<uint32_t>(index);
+
+    std::memcpy(f, kHeader, 8);
+    f[56] = 0x0F;
+    for (const BlockSpec& b : kBlocks) {
+        f[b.first - 2] = b.id;
+        f[b.first - 1] = static_cast<uint8_t>(b.length);
+    }
+
+    // Status.
+    Put16(f, 59, static_cast<uint32_t>(frameNumber));
+    for (size_t i = 0; i < 8 && i < o_.serial.size(); ++i) f[61 + i] = static_cast<uint8_t>(o_.serial[i]);
+    f[69] = 29;  // battery, 0.1 V
+    f[82] = static_cast<uint8_t>(fragment);
+    std::memcpy(f + 83, calibration_.data() + fragment * 16, 16);
+
+    // PTU: channels that give the model's values through the sonde's formulas.
+    CalibrationStore cal;
+    for (size_t i = 0; i < calibration_.size(); ++i) cal.image[i] = calibration_[i];
+    ChannelSet ch{};
+    ch[1] = ch[7] = kTempRefLow;
+    ch[2] = ch[8] = kTempRefHigh;
+    ch[4] = kHumRefLow;
+    ch[5] = kHumRefHigh;
+    ch[10] = kPressRefLow;
+    ch[9] = kPressRefHigh;
+    const double sensorTemp = 20.0 + s.temperature * 0.2;
+    const auto auxTemp = static_cast<int32_t>(std::lround(sensorTemp * 100));
+    auto with = [&ch](int k, double ratio, int32_t lo, int32_t hi) {
+        ChannelSet c = ch;
+        c[static_cast<size_t>(k)] = Between(lo, hi, ratio);
+        return c;
+    };
+    ch[0] = Between(kTempRefLow, kTempRefHigh, Solve([&](double g) { return teltrace::Rs41Temperature(cal, with(0, g, kTempRefLow, kTempRefHigh)); }, -2, 4, s.temperature));
+    // The humidity sensor runs 5 degrees warmer than the air, which the formula expects.
+    ch[6] = Between(kTempRefLow, kTempRefHigh, Solve([&](double g) { return teltrace::Rs41HumiditySensorTemp(cal, with(6, g, kTempRefLow, kTempRefHigh)); }, -2, 4, s.temperature + 5));
+    ch[11] = Between(kPressRefLow, kPressRefHigh, Solve([&](double x) { return teltrace::Rs41SensorPressure(cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp); }, 0, 1.3, s.pressure));
+    const double pressure = o_.noPressureSensor ? teltrace::PressureFromHeight(s.alt)
+                                                : teltrace::Rs41SensorPressure(cal, ch, auxTemp);
+    const double temperature = teltrace::Rs41Temperature(cal, ch);
+    const double sensorT = teltrace::Rs41HumiditySensorTemp(cal, ch);
+    ch[3] = Between(kHumRefLow, kHumRefHigh, Solve([&](double r) { return teltrace::Rs41Humidity(cal, with(3, r, kHumRefLow, kHumRefHigh), pressure, temperature, sensorT); }, 0.5, 1.5, s.humidity));
+    for (int k = 0; k < 12; ++k) Put24(f, 103 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
+    Put16(f, 141, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(auxTemp))));
+
+    // GPS time and raw block.
+    Put16(f, 149, static_cast<uint32_t>(o_.gpsWeek));
+    Put32(f, 151, tow);
+    for (int p = 183; p < 272; ++p) f[p] = static_cast<uint8_t>((p * 31 + index * 17) & 0xFF);
+
+    // Position: ECEF in cm, velocity in cm/s, satellites.
+    if (!o_.noFix) {
+        double x, y, z;
+        GeodeticToEcef(s.lat, s.lon, s.alt, x, y, z);
+        Put32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(x * 100))));
+        Put32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(y * 100))));
+        Put32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(z * 100))));
+        f[294] = 9;
+    }
+
+    // Auxiliary bytes.
+    for (int p = 301; p < 322; ++p) f[p] = static_cast<uint8_t>(0x40 + ((p + index) % 26));
+
+    std::string damaged;
+    for (const BlockSpec& b : kBlocks) {
+        const uint16_t crc = teltrace::Crc16(f + b.first, static_cast<size_t>(b.length));
+        Put16(f, b.first + b.length, crc);
+        if (o_.corrupt.count({b.name, index})) {
+            f[b.first + b.length / 2] ^= 0x5A;
+            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
+        }
+    }
+
+    char truth[640];
+    std::snprintf(truth, sizeof truth,
+                  "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
+                  "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"climb\":%.3f,\"pressure\":%.3f,"
+                  "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]}",
+                  index, frameNumber, o_.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt, s.climb,
+                  pressure, temperature,
+                  teltrace::Rs41Humidity(cal, ch, pressure, temperature, sensorT),
+                  o_.noFix ? "true" : "false", damaged.c_str());
+    out.truthJson = truth;
+
+    for (int p = teltrace::kRs41FirstBufferedByte; p < kFrameBytes; ++p) {
+        f[p] ^= teltrace::Rs41Decoder::WhiteningByte(p);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Rs41Module::Bits(int seconds, std::vector<std::string>* truth) const {
+    std::vector<uint8_t> bits;
+    bits.reserve(static_cast<size_t>(seconds) * kBitsPerSecond);
+    auto idle = [&bits](int count) {
+        for (int i = 0; i < count; ++i) bits.push_back(static_cast<uint8_t>(bits.size() & 1));
+    };
+    for (int k = 0; k < seconds; ++k) {
+        idle(kLeadingIdleBits);
+        const Rs41Frame frame = Frame(k);
+        for (const uint8_t byte : frame.bytes) {
+            for (int b = 0; b < 8; ++b) bits.push_back((byte >> b) & 1);  // least significant bit first
+        }
+        idle(kBitsPerSecond - kLeadingIdleBits - kFrameBytes * 8);
+        if (truth) truth->push_back(frame.truthJson);
+    }
+    return bits;
+}
+
+}  // namespace sondegen
