@@ -94,7 +94,8 @@ SampleDecoder* CTeltraceDoc::DecoderFor(int32_t mode) const {
 }
 
 Rs41Decoder* CTeltraceDoc::Rs41() const {
-    return static_cast<Rs41Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Rs41)));
+    // Tests and tools may install another decoder behind the mode; that one is no RS41.
+    return dynamic_cast<Rs41Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Rs41)));
 }
 
 void CTeltraceDoc::SelectMode(DecoderMode mode) {

@@ -98,6 +98,7 @@ public:
 
     int32_t DecoderModeNumber() const { return settings.decode; }
     SampleDecoder* DecoderFor(int32_t mode) const;
+    // The real RS41 decoder, or nothing when another decoder was installed behind the mode.
     Rs41Decoder* Rs41() const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
