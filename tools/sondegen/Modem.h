@@ -46,7 +46,8 @@ private:
     static constexpr int kPulseHalfWidth = 4;
 };
 
-// Writes 8-bit mono 48 kHz audio: unsigned WAV, or FLAC when the name ends in ".flac".
+// Writes 8-bit mono 48 kHz audio: unsigned WAV, or FLAC when the name ends in ".flac"
+// (in the tool, not the library, which needs no audio file support).
 bool WriteAudio8(const std::string& path, const std::vector<uint8_t>& samples);
 
 }  // namespace sondegen

@@ -1,0 +1,297 @@
+#include "core/decoders/vaisala/Rs41Decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <algorithm>
+#include <cstring>
+
+#include "FlightModel.h"
+#include "Modem.h"
+#include "Rs41Module.h"
+#include "core/acquisition/NumericHelpers.h"
+#include "core/acquisition/Text.h"
+#include "core/decoders/vaisala/Rs41Ptu.h"
+#include "support/TempDir.h"
+#include "support/TestDocument.h"
+
+namespace teltrace {
+namespace {
+
+using sondegen::FlightModel;
+using sondegen::FlightParameters;
+using sondegen::Rs41Module;
+using sondegen::Rs41Options;
+
+void PutSingle(CalibrationStore& cal, int at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i) cal.image[static_cast<size_t>(at + i)] = static_cast<int32_t>((bits >> (8 * i)) & 0xFF);
+}
+
+// Values worked out by hand (outside this code) for the calibration and channels below.
+TEST(Rs41Ptu, ConversionsMatchHandComputedValues) {
+    CalibrationStore cal;
+    PutSingle(cal, 89, 1.2f);
+    PutSingle(cal, 93, 0.3f);
+    PutSingle(cal, 305, 1.25f);
+    PutSingle(cal, 309, 0.1f);
+    PutSingle(cal, 117, 41.5f);
+    const float p[17] = {3.0f,  700.0f, 280.0f, 15.0f,  -4.0f,   0.5f,    1.1f,     0.02f,  -0.04f,
+                         0.003f, 0.001f, 0.0005f, -0.0002f, 0.00007f, 0.00001f, 0.0003f, -0.00004f};
+    for (int k = 0; k < 17; ++k) PutSingle(cal, 606 + 4 * k, p[k]);
+    const ChannelSet ch = {350000, 200000, 500000, 393600, 300000, 400000,
+                           365000, 200000, 500000, 600000, 100000, 350000};
+    const double t = Rs41Temperature(cal, ch);
+    const double tu = Rs41HumiditySensorTemp(cal, ch);
+    EXPECT_NEAR(t, -24.7106078503, 1e-7);
+    EXPECT_NEAR(tu, -11.1142634653, 1e-7);
+    // Below 140 hPa the B surface alone, above 200 hPa the A surface alone, blended between.
+    EXPECT_NEAR(Rs41Humidity(cal, ch, 100.0, t, tu), 55.3182920161, 1e-6);
+    EXPECT_NEAR(Rs41Humidity(cal, ch, 170.0, t, tu), 64.9960408759, 1e-6);
+    EXPECT_NEAR(Rs41Humidity(cal, ch, 500.0, t, tu), 74.6737897357, 1e-6);
+    EXPECT_EQ(Rs41Humidity(cal, ch, 500.0, t, t + 40), 100.0);  // clamped
+    EXPECT_NEAR(Rs41SensorPressure(cal, ch, 2345), 478.9180055435, 1e-6);
+}
+
+TEST(Rs41Ptu, FrequencyAndNoPressureMarker) {
+    CalibrationStore cal;
+    cal.image[3] = 87;    // 3480 kHz
+    cal.image[2] = 0x80;  // + 2 x 10 kHz
+    EXPECT_NEAR(Rs41Frequency(cal), 403.5, 1e-9);
+    const uint8_t marker[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC6};
+    const uint8_t other[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC7};
+    EXPECT_TRUE(Rs41FragmentSaysNoPressureSensor(marker));
+    EXPECT_FALSE(Rs41FragmentSaysNoPressureSensor(other));
+}
+
+// Frames processed directly, as the replay does, into a document with a fixed clock.
+struct Rs41Frames : ::testing::Test {
+    test::TempDir logs;
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    FlightParameters flight;
+    Rs41Options options;
+
+    void SetUp() override {
+        doc.settings.logDirectory = logs.slashed();
+        doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
+        doc.store.ResetAtCaptureStart(true);
+        doc.Rs41()->ResetForCaptureStart();
+    }
+
+    // Frame `index` of a synthesized flight, descrambled: bytes 8 .. 324.
+    std::vector<uint8_t> Frame(int index) {
+        const FlightModel model(flight);
+        const Rs41Module module(options, model);
+        std::vector<uint8_t> bytes = module.Frame(index).bytes;
+        for (int p = kRs41FirstBufferedByte; p < static_cast<int>(bytes.size()); ++p) {
+            bytes[static_cast<size_t>(p)] ^= Rs41Decoder::WhiteningByte(p);
+        }
+        return {bytes.begin() + kRs41FirstBufferedByte, bytes.end()};
+    }
+    void Process(int index) { doc.Rs41()->ProcessFrame(Frame(index).data()); }
+    std::string Read(const std::string& name) {
+        const auto bytes = test::ReadBytes(logs / name);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
+    const std::vector<uint8_t> frame = Frame(0);
+    doc.Rs41()->ProcessFrame(frame.data());
+    EXPECT_EQ(doc.store.points.pointCount, 1);
+    // The serial arrives with this frame, so its raw line still goes to the unnamed file.
+    std::string expected;
+    for (const uint8_t b : frame) expected += Format("%02X ", b);
+    expected += "00 00 00 \n";
+    EXPECT_EQ(Read("digitalsonde2026121512Z_.txt"), expected);
+    EXPECT_EQ(doc.store.flight.sondeserial, "S3210123");
+    EXPECT_EQ(doc.store.flight.missiondatetime, "2026121512Z");
+    EXPECT_EQ(doc.store.record.frame, 4000);
+    EXPECT_EQ(doc.store.record.blockFlags, 63);
+    EXPECT_EQ(doc.store.record.dateTime, "Wed 12:00:00.000");
+    EXPECT_NEAR(doc.store.record.txfreq, 403.5, 1e-9);
+    EXPECT_EQ(doc.store.flight.frequencyText, "[403.50MHz]");
+    EXPECT_NEAR(doc.store.points.pointLat[0], 52.2, 1e-7);
+    EXPECT_NEAR(doc.store.points.pointHeight[0], 100.0, 0.01);
+    EXPECT_EQ(doc.store.points.pointResidual[0], 0.001);
+    EXPECT_EQ(doc.store.points.pointGpsTowMs[0], 302400000);
+    EXPECT_DOUBLE_EQ(doc.store.points.pointHourOfDay[0], 12.0);
+    EXPECT_EQ(doc.store.record.calibrationMissing, 0x3FFFFFFFFFFFEULL);
+    EXPECT_TRUE(doc.store.record.pressure == 0);  // nothing published before calibration
+    EXPECT_EQ(t.ui.infoRefreshes, 1);
+}
+
+TEST_F(Rs41Frames, SessionLinesAreByteExact) {
+    for (int i = 0; i < 51; ++i) Process(i);
+    // Track and wind of point 50, PTU once calibration completed (fragments 0..49).
+    const std::string track = Read("groundtrack2026121512Z_S3210123.txt");
+    EXPECT_EQ(track.substr(track.rfind('\n', track.size() - 2) + 1),
+              "   50    52.20000     13.40734    350.000      0.00000 12:00:50\n");
+    const std::string wind = Read("wind2026121512Z_S3210123.txt");
+    EXPECT_EQ(wind.substr(wind.rfind('\n', wind.size() - 2) + 1),
+              "   50    52.20000     13.40734    350.000      0.10000  12.73  270.0    5.0 12:00:50\n");
+    const std::string ptu = Read("digitalsonde2026121512Z_S3210123_ptu.csv");
+    EXPECT_EQ(ptu,
+              " 4049,   972.5,   12.8,   78,    345,  12.7,  270, "
+              "4C4D4E4F5051525354555657585940414243444546 2026-12-15 10:00:00 UTC\n"
+              " 4050,   971.9,   12.7,   78,    350,  12.7,  270, "
+              "4D4E4F505152535455565758594041424344454647 2026-12-15 10:00:00 UTC\n");
+    EXPECT_NEAR(doc.store.record.temperature, 12.725, 0.01);
+    EXPECT_EQ(doc.store.record.dewpoint, DewPointText(doc.store.record.temperature, doc.store.record.relativehumidity));
+    EXPECT_NEAR(doc.store.flight.climbRate, 5.0, 1e-3);
+    EXPECT_EQ(doc.store.flight.climbRateText, "^5.0m/s");
+    EXPECT_EQ(doc.store.record.calibrationMissing, 0u);
+}
+
+TEST_F(Rs41Frames, FailedStatusStillAddsThePointButKeepsTheIdentity) {
+    Process(0);
+    options.serial = "X9999999";
+    options.corrupt.insert({"status", 1});
+    Process(1);
+    EXPECT_EQ(doc.store.points.pointCount, 2);
+    EXPECT_EQ(doc.store.points.pointStatusOk[1], 0);
+    EXPECT_EQ(doc.store.points.pointFrameNumber[1], 4001);  // taken whatever the check says
+    EXPECT_EQ(doc.store.flight.sondeserial, "S3210123");
+    EXPECT_EQ(doc.store.points.pointSerial[1], "S3210123");
+    EXPECT_EQ(doc.store.record.frame, 4000);
+    EXPECT_EQ(doc.store.record.blockFlags, 62);
+    const std::string raw = Read("digitalsonde2026121512Z_S3210123.txt");
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), 1);
+}
+
+TEST_F(Rs41Frames, SondeWithoutFixHasNoPositionAndNoWind) {
+    options.noFix = true;
+    Process(0);
+    EXPECT_EQ(doc.store.points.pointPositionOk[0], 0);
+    EXPECT_EQ(doc.store.record.blockFlags & 16, 0);
+    EXPECT_EQ(doc.store.record.latitude, 0);
+    EXPECT_FALSE(std::filesystem::exists(logs / "wind2026121512Z_S3210123.txt"));
+    EXPECT_FALSE(std::filesystem::exists(logs / "groundtrack2026121512Z_S3210123.txt"));
+}
+
+TEST_F(Rs41Frames, Fragment33SwitchesToPressureFromHeight) {
+    options.noPressureSensor = true;
+    for (int i = 0; i < 33; ++i) Process(i);
+    EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 0);
+    EXPECT_NE(doc.store.points.pointPressure[32], PressureFromHeight(doc.store.points.pointHeight[32]));
+    Process(33);
+    EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 1);
+    Process(34);
+    EXPECT_DOUBLE_EQ(doc.store.points.pointPressure[34], PressureFromHeight(doc.store.points.pointHeight[34]));
+}
+
+TEST_F(Rs41Frames, CalibrationCompletesWithFragments0To49) {
+    options.firstFragment = 1;  // fragment 0 comes last
+    for (int i = 0; i < 49; ++i) Process(i);
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
+    EXPECT_EQ(doc.store.record.pressure, 0);
+    Process(49);  // fragment 50: stored, not awaited
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
+    Process(50);  // fragment 0
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 0u);
+    EXPECT_GT(doc.store.record.pressure, 900);
+}
+
+// Whole transmissions through the demodulator.
+std::vector<uint8_t> Render(const Rs41Options& options, const sondegen::Impairments& imp, int seconds,
+                            uint32_t seed = 1) {
+    const FlightModel model{FlightParameters{}};
+    const Rs41Module module(options, model);
+    sondegen::FskRenderer renderer(Rs41Module::kBitRate, Rs41Module::kGaussianBt, imp, seed);
+    std::vector<uint8_t> audio;
+    renderer.Render(module.Bits(seconds, nullptr), seconds, {}, audio);
+    return audio;
+}
+
+struct Decoded {
+    int points = 0;
+    int allGood = 0;
+    std::vector<int32_t> frames;
+    std::vector<double> latitudes;
+};
+
+Decoded Decode(const std::vector<uint8_t>& audio, bool speaker) {
+    test::TempDir logs;
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    doc.settings.logDirectory = logs.slashed();
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
+    doc.store.ResetAtCaptureStart(true);
+    doc.Rs41()->rs41SpeakerAudio = speaker;
+    doc.Rs41()->ResetForCaptureStart();
+    for (const uint8_t s : audio) doc.Rs41()->ProcessRs41Sample(s);
+    Decoded d;
+    const PointHistory& p = doc.store.points;
+    d.points = p.pointCount;
+    for (int i = 0; i < p.pointCount; ++i) {
+        d.allGood += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i] &&
+                     p.pointPositionOk[i] && p.pointAuxOk[i];
+        d.frames.push_back(p.pointFrameNumber[i]);
+        d.latitudes.push_back(p.pointLat[i]);
+    }
+    return d;
+}
+
+TEST(Rs41Audio, InvertedAudioDecodesExactlyLikeNormal) {
+    sondegen::Impairments imp;
+    imp.snrDb = 12;
+    const Decoded normal = Decode(Render({}, imp, 6), false);
+    imp.invert = true;
+    const Decoded inverted = Decode(Render({}, imp, 6), false);
+    EXPECT_EQ(normal.points, 6);
+    EXPECT_EQ(normal.frames, inverted.frames);
+    EXPECT_EQ(normal.latitudes, inverted.latitudes);
+    EXPECT_EQ(normal.allGood, inverted.allGood);
+}
+
+// Frames decoded from noisy audio stay within bounds as the noise grows.
+TEST(Rs41Audio, FramesDecodedAgainstNoise) {
+    struct Case {
+        double snrDb;
+        bool speaker;
+        int minGood, maxGood;
+    };
+    const Case cases[] = {{20, false, 10, 10}, {8, false, 8, 10}, {3, false, 0, 5},
+                          {-6, false, 0, 0},   {45, true, 9, 10}, {10, true, 0, 2}};
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.snrDb = c.snrDb;
+        imp.speaker = c.speaker;
+        imp.lowpassHz = 6000;
+        const Decoded d = Decode(Render({}, imp, 10, 7), c.speaker);
+        EXPECT_GE(d.allGood, c.minGood) << c.snrDb << (c.speaker ? " dB, speaker" : " dB");
+        EXPECT_LE(d.allGood, c.maxGood) << c.snrDb << (c.speaker ? " dB, speaker" : " dB");
+    }
+}
+
+// The loudspeaker threshold follows the ring's extremes incrementally; it must equal a
+// full scan of the ring at every sample, also after a capture start moves the ring index.
+TEST(Rs41Audio, SpeakerThresholdEqualsAFullScan) {
+    test::TestDocument t;
+    Rs41Decoder& d = *t.doc->Rs41();
+    d.rs41SpeakerAudio = 1;
+    std::mt19937 rng(5);
+    std::vector<int32_t> history(512, 0);  // the ring starts all zero
+    size_t written = 0;
+    for (int round = 0; round < 2; ++round) {
+        d.ResetForCaptureStart();
+        size_t index = 0;
+        for (int i = 0; i < 3000; ++i) {
+            // Bursts of large values that then leave the window exercise the rescans.
+            const int spread = (i / 600) % 2 ? 127 : 20;
+            const auto s = static_cast<uint8_t>(128 + static_cast<int>(rng() % (2 * spread + 1)) - spread);
+            history[index] = s - 128;
+            d.ProcessRs41Sample(s);
+            const auto [lo, hi] = std::minmax_element(history.begin(), history.end());
+            ASSERT_EQ(d.SpeakerThresholdDisplay()[index], (*hi - *lo) / 7) << "sample " << written;
+            index = (index + 1) % 512;
+            ++written;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace teltrace
