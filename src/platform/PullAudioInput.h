@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ namespace teltrace {
 
 // Float sample in -1..1 to the pipeline's unsigned byte (exact for 8-bit sources).
 inline uint8_t FloatToU8(float value) {
+    // A float stream can carry NaN (a demodulator's 0/0); it has no byte, so it is silence.
+    if (std::isnan(value)) return kSilence;
     const float scaled = value * 128.0f + 128.0f;
     if (scaled <= 0.0f) return 0;
     if (scaled >= 255.0f) return 255;
