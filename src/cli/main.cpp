@@ -192,6 +192,10 @@ int Run(const CliOptions& o) {
         }
     }
     doc.StopCapture();
+    // An input that failed before any audio came has nothing to sum up: the reason alone.
+    if (samples == 0 && !choice.input->ErrorDetail().empty()) {
+        return Fail(kExitInput, choice.input->ErrorDetail());
+    }
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;

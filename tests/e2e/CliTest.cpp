@@ -1,0 +1,224 @@
+// End-to-end tests of teltrace-cli: the built program is run as a user would run it, with its
+// standard streams on files and pipes, its settings in a folder of its own.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace teltrace {
+namespace {
+
+struct CliRun {
+    bool exited = false;  // false: killed by a signal
+    int status = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> ErrLines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program with `args`; standard input comes from `stdinPath`, or, when `piped` is
+// given, from a pipe that receives those bytes and is then closed.
+CliRun RunCli(const test::TempDir& dir, std::vector<std::string> args,
+              const std::string& stdinPath = "/dev/null",
+              const std::vector<uint8_t>* piped = nullptr) {
+    CliRun run;
+    const std::string outPath = dir / "stdout.txt";
+    const std::string errPath = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (piped) {
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return run;
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    args.insert(args.begin(), TELTRACE_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The user's settings stay out of it.
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir.path().string()};
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, TELTRACE_CLI, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (piped) {
+        ::close(pipeFds[0]);
+        if (spawned == 0) {
+            size_t at = 0;
+            while (at < piped->size()) {
+                const ssize_t n = ::write(pipeFds[1], piped->data() + at, piped->size() - at);
+                if (n <= 0) break;
+                at += static_cast<size_t>(n);
+            }
+        }
+        ::close(pipeFds[1]);
+    }
+    if (spawned != 0) return run;
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.exited = WIFEXITED(wstatus);
+    run.status = run.exited ? WEXITSTATUS(wstatus) : -1;
+    run.out = ReadText(outPath);
+    run.err = ReadText(errPath);
+    return run;
+}
+
+TEST(Cli, HelpListsTheFourteenModesByNumberAndName) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"--help"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    const char* names[] = {"rs80", "rs92sgp", "rs92agp", "rs92kl", "m10",  "dfm06",    "c34",
+                           "rs41", "lms6",    "imet",    "c50",    "aprs", "m10pilot", "dfm09"};
+    for (int mode = 0; mode < 14; ++mode) {
+        const std::regex line("\n *" + std::to_string(mode) + " +" + names[mode] + " +\\S");
+        EXPECT_TRUE(std::regex_search(run.out, line)) << mode << " " << names[mode];
+    }
+    EXPECT_FALSE(std::regex_search(run.out, std::regex("\n *14 +[a-z]")));
+}
+
+TEST(Cli, ListDevicesSucceedsWithOrWithoutSoundCards) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"--list-devices"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.out.empty());
+}
+
+TEST(Cli, UsageErrorsExitWithTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"-m", "dfm06", "file.wav"},
+         "teltrace-cli: Graw DFM-06 decoding is not available in this version of Teltrace\n"},
+        {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
+        {{"-m", "rs41"}, "teltrace-cli: no input given\n"},
+        {{"-m", "rs99", "file.wav"}, "teltrace-cli: unknown decoder mode 'rs99'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        test::TempDir dir;
+        const CliRun run = RunCli(dir, c.args);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A UDP port that another socket holds for as long as this object lives.
+class HeldUdpPort {
+  public:
+    HeldUdpPort() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t length = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~HeldUdpPort() { ::close(fd_); }
+    HeldUdpPort(const HeldUdpPort&) = delete;
+    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
+    int Port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST(Cli, InputThatCannotBeReadGivesOneLineNamingItAndExitsWithThree) {
+    test::TempDir dir;
+    const std::string missing = dir / "missing.wav";
+    const std::string text = dir / "notes.wav";
+    std::ofstream(text) << "Launch at 11 UTC, RS41 on 403.5 MHz.\n";
+    const HeldUdpPort held;
+    const std::string udp = "127.0.0.1:" + std::to_string(held.Port());
+    struct Case {
+        std::string input;
+        std::string named;  // how the one line names the input
+    };
+    const Case cases[] = {
+        {missing, missing},
+        {text, text},
+        {"udp:" + udp, "UDP " + udp},
+        {"-", "standard input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const CliRun run = RunCli(dir, {"-m", "rs41", "--log-dir", dir / "logs", c.input});
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 3);
+        const std::vector<std::string> lines = run.ErrLines();
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("teltrace-cli: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+    }
+}
+
+TEST(Cli, PipedAudioIsDecodedToItsEnd) {
+    test::TempDir dir;
+    const std::vector<uint8_t> silence(3 * 48000, 128);
+    const CliRun run =
+        RunCli(dir, {"-m", "rs41", "-f", "u8", "-r", "48000", "--log-dir", dir / "logs", "-"}, "",
+               &silence);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex("teltrace-cli: 3\\.0 s of audio, 0 frames decoded, .*real time .*"
+                             "; session files in .*/logs")))
+        << lines[0];
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace teltrace
