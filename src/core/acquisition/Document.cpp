@@ -26,6 +26,10 @@ constexpr std::string_view kLogDirectoryNotWritable =
     "Please change the directory to one where you may create files.\n"
     "You may need to move files from the old directory to the new one.\n"
     "If you do not make this change, some features of Teltrace will not work.";
+constexpr std::string_view kRecordingEnded = "The recording has ended";
+constexpr std::string_view kSourceFileTooLong =
+    "The chosen file's path is too long: at most 126 characters can be kept.\n"
+    "Please move the recording to a folder with a shorter path.";
 constexpr std::string_view kLogDirectoryTooLong =
     "The chosen directory path is too long: at most 126 characters can be kept.\n"
     "Please choose a directory with a shorter path.";
@@ -56,7 +60,9 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
-      saveSettingsAtExit_(services.saveSettingsAtExit) {
+      saveSettingsAtExit_(services.saveSettingsAtExit),
+      soundCard_(services.audioInput),
+      openFileSource_(services.openFileSource) {
     const DecoderContext context{store, settings, files, outputs, regressions, clock_, ui_};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
@@ -74,14 +80,26 @@ CTeltraceDoc::~CTeltraceDoc() {
 
 void CTeltraceDoc::SetAudioInput(AudioInput* input) {
     if (running) return;
+    soundCard_ = input;
     pipeline_.SetInput(input);
     RefreshDeviceTable();
 }
 
+bool CTeltraceDoc::UseSourceFile(const std::string& path) {
+    if (running || !openFileSource_) return false;
+    if (path.size() > kMaxSettingText) {
+        ui_.messageBox(kSourceFileTooLong);
+        return false;
+    }
+    settings.sourceFile = path;
+    settings.useSourceFile = 1;
+    return true;
+}
+
 void CTeltraceDoc::RefreshDeviceTable() {
     devices = {};
-    if (!Input()) return;
-    for (const AudioDeviceInfo& device : Input()->ListDevices()) {
+    if (!soundCard_) return;
+    for (const AudioDeviceInfo& device : soundCard_->ListDevices()) {
         if (device.id >= 0 && device.id < kDeviceSlots) {
             devices[static_cast<size_t>(device.id)] = {device.id, device.name};
         }
@@ -132,6 +150,14 @@ bool CTeltraceDoc::StartCapture() {
         return false;
     }
 
+    // A recording chosen as the source is opened afresh for every start.
+    fileSource_.reset();
+    if (settings.useSourceFile && openFileSource_) {
+        fileSource_ = openFileSource_(settings.sourceFile);
+        pipeline_.SetInput(fileSource_.get());
+    } else {
+        pipeline_.SetInput(soundCard_);
+    }
     const int slot = settings.soundcard >= 0 && settings.soundcard < kDeviceSlots
                          ? settings.soundcard
                          : 0;
@@ -200,6 +226,17 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
     PollLocalGps();
     processingBusy = false;
     return decoded;
+}
+
+void CTeltraceDoc::PipelineTick() {
+    if (!running) return;
+    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs)) return;  // no audio in APRS mode
+    ProcessAudioBuffer();
+    // A recording played as live audio stops decoding when it ends.
+    if (running && fileSource_ && pipeline_.Input() == fileSource_.get() && pipeline_.Exhausted()) {
+        StopCapture();
+        ui_.setStatusText(kRecordingEnded);
+    }
 }
 
 void CTeltraceDoc::HousekeepingTick() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,10 +36,16 @@ struct DeviceSlot {
 };
 
 struct DocumentServices {
+    DocumentServices(UiHost& host, Clock& time, SettingsStore* store = nullptr,
+                     AudioInput* input = nullptr)
+        : ui(host), clock(time), settingsStore(store), audioInput(input) {}
+
     UiHost& ui;
     Clock& clock;
     SettingsStore* settingsStore = nullptr;  // none: defaults, nothing saved
-    AudioInput* audioInput = nullptr;        // none: capture cannot start
+    AudioInput* audioInput = nullptr;        // the sound card (or the runner's one input)
+    // Opens a recording to be read as if it were live audio (the "Source from file" choice).
+    std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
     bool saveSettingsAtExit = true;          // false: read the settings, never write them
 };
 
@@ -65,9 +72,11 @@ public:
     // When the last capture start happened (seconds since 1970).
     int64_t captureStartTime = 0;
 
-    // Swaps the audio source (sound card, file, pipe, socket) while stopped, and refreshes
-    // the device table from it.
+    // Swaps the audio source (sound card, pipe, socket) while stopped, and refreshes the
+    // device table from it.
     void SetAudioInput(AudioInput* input);
+    // Chooses a recording as the source of the next starts ("Source from file...").
+    bool UseSourceFile(const std::string& path);
     AudioInput* Input() const { return pipeline_.Input(); }
     void RefreshDeviceTable();
 
@@ -84,6 +93,8 @@ public:
     // Pipeline tick (every 250 ms): decodes at most one finished block; returns the number
     // of samples decoded.
     size_t ProcessAudioBuffer();
+    // What the 250 ms timer runs: decoding in the audio modes (APRS polls its engine instead).
+    void PipelineTick();
     // Housekeeping tick (every 4 s).
     void HousekeepingTick();
     void ReportWaveError(std::string_view prefix, int code);
@@ -115,6 +126,9 @@ private:
     Clock& clock_;
     SettingsStore* settingsStore_;
     bool saveSettingsAtExit_;
+    AudioInput* soundCard_;
+    std::function<std::unique_ptr<AudioInput>(const std::string&)> openFileSource_;
+    std::unique_ptr<AudioInput> fileSource_;
     CapturePipeline pipeline_;
     std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
 };

@@ -55,6 +55,9 @@ struct Settings {
     int32_t burstColour, currentColour, homeColour, landingColour, launchColour;
     int32_t scaleColour, gpsColour, aimColour;
     std::string logDirectory, chartDirectory, mapname, almanacUrl, ephemerisUrl;
+    // A recording decoded as if it were live audio, instead of the sound card.
+    int32_t useSourceFile;
+    std::string sourceFile;
     WindowPlacementRecord windowplacement;
 
     // Every field at its default.

@@ -1,0 +1,84 @@
+// The program's commands: menu text, status-bar text, tooltip, where each sits, and the rules
+// that enable or check it - plain functions of the document, so that they are the same in
+// every front end and can be tested without one. The desktop program builds its menus and
+// toolbar from this table and runs the commands that need a dialog or another program itself.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace teltrace {
+
+class CTeltraceDoc;
+
+enum class CommandId {
+    Separator,  // between groups of the toolbar
+    FileExit,
+    StartRs41,
+    StartRs41Speaker,
+    Start,
+    Stop,
+    ModeRs92Sgp,
+    ModeRs92Agp,
+    ModeRs41,
+    ModeRs80,
+    ModeRs92Kl,
+    ModeM10,
+    ModeM10Pilot,
+    ModeDfm06,
+    ModeDfm09,
+    ModeC34,
+    ModeC50,
+    ModeLms6,
+    ModeImet,
+    ModeAprs,
+    Source1,
+    Source2,
+    Source3,
+    Source4,
+    Source5,
+    Source6,
+    SourceFromFile,
+    AudioMixer,
+    DataDirectory,
+    OutputData,
+    OutputTrack,
+    OutputGpx,
+    OutputOzi,
+    OutputSat,
+    OutputDelta,
+    OutputDebug,
+    OutputWind,
+    HelpAbout,
+};
+
+enum class MenuPlace { File, Decode, Options, OptionsDirectories, OptionsOutputData, Help, ToolbarOnly };
+
+struct Command {
+    CommandId id;
+    MenuPlace place;
+    std::string_view text;     // menu text (the toolbar button's text for toolbar-only commands)
+    std::string_view status;   // status-bar text
+    std::string_view tooltip;  // toolbar tooltip; empty: not on the toolbar
+    int decoderMode;           // the decoder the command needs, -1 for none
+    // Enabled and checked states; an empty rule means always enabled / never checked.
+    bool (*enabled)(const CTeltraceDoc&);
+    bool (*checked)(const CTeltraceDoc&);
+    // The document operation; empty for commands the front end runs (dialogs, programs).
+    void (*run)(CTeltraceDoc&);
+    bool separatorBefore = false;
+};
+
+std::span<const Command> Commands();
+const Command& CommandOf(CommandId id);
+// Whether the command belongs in this build (its decoder exists).
+bool CommandPresent(const Command& command);
+// Menu text as shown now ("Source N" carries its device's name).
+std::string CommandText(const Command& command, const CTeltraceDoc& doc);
+bool CommandEnabled(const Command& command, const CTeltraceDoc& doc);
+bool CommandChecked(const Command& command, const CTeltraceDoc& doc);
+// The toolbar from left to right, with CommandId::Separator between groups.
+std::span<const CommandId> ToolbarCommands();
+
+}  // namespace teltrace

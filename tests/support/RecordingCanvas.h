@@ -1,0 +1,63 @@
+// A canvas that remembers what was drawn, for painter tests. Text is measured as 7 pixels a
+// character and 16 pixels high.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/interfaces/Canvas.h"
+
+namespace teltrace::test {
+
+class RecordingCanvas : public Canvas {
+public:
+    struct TextItem {
+        int x, y;
+        std::string text;
+    };
+    struct EllipseItem {
+        int left, top, right, bottom;
+        Colour brush;
+    };
+
+    std::vector<TextItem> texts;
+    std::vector<EllipseItem> ellipses;
+    std::vector<std::string> operations;  // every call in order, briefly
+
+    void SetPen(Colour c, int w, PenStyle) override { operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w)); }
+    void SetBrush(Colour c) override { brush_ = c; }
+    void SetNoBrush() override { brush_ = 0xFFFFFFFF; }
+    void SetTextColour(Colour) override {}
+    void SetTextBackground(Colour c) override { operations.push_back("textbg " + std::to_string(c)); }
+    void FillRect(int l, int t, int w, int h, Colour c) override {
+        operations.push_back("fill " + std::to_string(l) + "," + std::to_string(t) + " " + std::to_string(w) + "x" +
+                             std::to_string(h) + " " + std::to_string(c));
+    }
+    void SetPixel(int, int, Colour) override { operations.push_back("pixel"); }
+    void Line(int, int, int, int) override { operations.push_back("line"); }
+    void Polyline(std::span<const CanvasPoint>) override { operations.push_back("polyline"); }
+    void Polygon(std::span<const CanvasPoint>) override { operations.push_back("polygon"); }
+    void Ellipse(int l, int t, int r, int b) override {
+        ellipses.push_back({l, t, r, b, brush_});
+        operations.push_back("ellipse");
+    }
+    void Text(int x, int y, std::string_view text) override {
+        texts.push_back({x, y, std::string(text)});
+        operations.push_back("text");
+    }
+    TextExtent MeasureText(std::string_view text) override { return {7 * static_cast<int>(text.size()), 16}; }
+
+    // The text drawn at a position, or "<none>".
+    std::string TextAt(int x, int y) const {
+        std::string found = "<none>";
+        for (const TextItem& t : texts) {
+            if (t.x == x && t.y == y) found = t.text;
+        }
+        return found;
+    }
+
+private:
+    Colour brush_ = 0xFFFFFFFF;
+};
+
+}  // namespace teltrace::test
