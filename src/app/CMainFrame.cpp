@@ -1,0 +1,200 @@
+#include "app/CMainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/CTeltraceView.h"
+#include "app/QtCanvas.h"
+#include "app/QtUiHost.h"
+#include "core/acquisition/Document.h"
+
+namespace teltrace {
+
+namespace {
+
+constexpr int kShowMinimized = 2;
+constexpr int kShowMaximized = 3;
+constexpr int kShowNormal = 1;
+// The desktop's recording mixer, opened on its input-devices tab.
+const QString kMixerProgram = QStringLiteral("pavucontrol");
+const QStringList kMixerArguments = {QStringLiteral("--tab=4")};
+
+}  // namespace
+
+CMainFrame::CMainFrame(CTeltraceDoc& doc, QtUiHost& host)
+    : doc_(doc), host_(host), view_(new CTeltraceView(doc, this)) {
+    setWindowTitle(QStringLiteral("Teltrace from Orvane"));
+    setCentralWidget(view_);
+    statusBar()->showMessage(QStringLiteral("Ready"));
+    mixerAvailable_ = !QStandardPaths::findExecutable(kMixerProgram).isEmpty();
+    BuildMenusAndToolbar();
+    host_.Attach(this, &doc_.store.record);
+    view_->SetAfterTick([this] { RefreshCommandStates(); });
+    view_->SetBeforeFirstPaint([this] { ApplyWindowPlacement(); });
+    resize(900, 600);
+    RefreshCommandStates();
+}
+
+CMainFrame::~CMainFrame() {
+    SaveWindowPlacement();
+    host_.Detach();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The information window is a window of its own; it goes with the main window.
+    doc_.StopCapture();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::BuildMenusAndToolbar() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
+    QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu* directories = options->addMenu(QStringLiteral("Directories"));
+    QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    const std::map<MenuPlace, QMenu*> menus = {
+        {MenuPlace::File, file},
+        {MenuPlace::Decode, decode},
+        {MenuPlace::Options, options},
+        {MenuPlace::OptionsDirectories, directories},
+        {MenuPlace::OptionsOutputData, outputData},
+        {MenuPlace::Help, help},
+    };
+    for (QMenu* menu : {file, decode, options, directories, outputData, help}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
+    }
+
+    for (const Command& c : Commands()) {
+        if (!CommandPresent(c)) continue;
+        QAction* action = MakeAction(c, c.text);
+        actions_[c.id] = action;
+        if (const auto menu = menus.find(c.place); menu != menus.end()) {
+            if (c.separatorBefore) menu->second->addSeparator();
+            menu->second->addAction(action);
+        }
+    }
+
+    QToolBar* toolbar = addToolBar(QStringLiteral("Decoding"));
+    toolbar->setObjectName(QStringLiteral("decoding"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bool separatorDue = false;
+    for (const CommandId id : ToolbarCommands()) {
+        if (id == CommandId::Separator) {
+            separatorDue = !toolbar->actions().isEmpty();
+            continue;
+        }
+        QAction* action = Action(id);
+        if (!action) continue;
+        const Command& c = CommandOf(id);
+        if (c.place != MenuPlace::ToolbarOnly && !c.tooltip.empty()) {
+            action = MakeAction(c, c.tooltip);
+            toolbarActions_[id] = action;
+        }
+        if (separatorDue) toolbar->addSeparator();
+        separatorDue = false;
+        toolbar->addAction(action);
+    }
+}
+
+QAction* CMainFrame::MakeAction(const Command& c, std::string_view text) {
+    auto* action = new QAction(ToQString(text), this);
+    action->setStatusTip(ToQString(c.status));
+    if (!c.tooltip.empty()) action->setToolTip(ToQString(c.tooltip));
+    action->setCheckable(c.checked != nullptr);
+    connect(action, &QAction::triggered, this, [this, id = c.id] { Run(id); });
+    return action;
+}
+
+QAction* CMainFrame::Action(CommandId id) const {
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::RefreshCommandStates() {
+    for (const auto& [id, action] : actions_) {
+        const Command& c = CommandOf(id);
+        bool enabled = CommandEnabled(c, doc_);
+        if (id == CommandId::AudioMixer) enabled = enabled && mixerAvailable_;
+        action->setEnabled(enabled);
+        if (action->isCheckable()) action->setChecked(CommandChecked(c, doc_));
+        action->setText(ToQString(CommandText(c, doc_)));
+        if (const auto button = toolbarActions_.find(id); button != toolbarActions_.end()) {
+            button->second->setEnabled(enabled);
+            if (button->second->isCheckable()) button->second->setChecked(action->isChecked());
+        }
+    }
+}
+
+void CMainFrame::Run(CommandId id) {
+    const Command& c = CommandOf(id);
+    if (CommandEnabled(c, doc_)) {
+        if (c.run) {
+            c.run(doc_);
+        } else {
+            RunFrontEndCommand(id);
+        }
+    }
+    RefreshCommandStates();
+}
+
+void CMainFrame::RunFrontEndCommand(CommandId id) {
+    switch (id) {
+        case CommandId::FileExit:
+            close();
+            break;
+        case CommandId::SourceFromFile: {
+            const QString path = QFileDialog::getOpenFileName(
+                this, QStringLiteral("Choose a recording to decode as live audio"),
+                QString::fromStdString(doc_.settings.sourceFile),
+                QStringLiteral("Audio files (*.wav *.flac *.ogg *.aif *.aiff *.au);;All files (*)"));
+            if (!path.isEmpty()) doc_.UseSourceFile(path.toStdString());
+            break;
+        }
+        case CommandId::AudioMixer:
+            if (mixerAvailable_) QProcess::startDetached(kMixerProgram, kMixerArguments);
+            break;
+        case CommandId::HelpAbout:
+            QMessageBox::about(this, QStringLiteral("About Teltrace"),
+                               QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
+                                   .arg(QStringLiteral(TELTRACE_VERSION)));
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainFrame::ApplyWindowPlacement() {
+    WindowPlacementRecord p = doc_.settings.windowplacement;
+    if (p.showCommand == kShowMinimized) p.showCommand = kShowMaximized;
+    if (p.minX == -1) p.minX = 0;
+    if (p.minY == -1) p.minY = 0;
+    if (p.showCommand == 0) return;
+    const QRect normal(p.left, p.top, p.right - p.left, p.bottom - p.top);
+    if (normal.width() > 0 && normal.height() > 0) setGeometry(normal);
+    if (p.showCommand == kShowMaximized) {
+        showMaximized();
+    } else {
+        showNormal();
+    }
+}
+
+void CMainFrame::SaveWindowPlacement() {
+    WindowPlacementRecord p;
+    p.showCommand = isMaximized() ? kShowMaximized : isMinimized() ? kShowMinimized : kShowNormal;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    p.left = normal.x();
+    p.top = normal.y();
+    p.right = normal.x() + normal.width();
+    p.bottom = normal.y() + normal.height();
+    doc_.settings.windowplacement = p;
+}
+
+}  // namespace teltrace

@@ -1,0 +1,51 @@
+// CMainFrame: the main window - menus and toolbar built from the core's command table, the
+// status bar, and the view. Commands that need a dialog or another program run here; all
+// others are document operations. The window placement is restored at the first paint and
+// kept in the settings when the window goes.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+
+#include "core/display/CommandTable.h"
+
+class QAction;
+
+namespace teltrace {
+
+class CTeltraceDoc;
+class CTeltraceView;
+class QtUiHost;
+
+class CMainFrame : public QMainWindow {
+public:
+    CMainFrame(CTeltraceDoc& doc, QtUiHost& host);
+    ~CMainFrame() override;
+
+    CTeltraceView* View() const { return view_; }
+    // Enables, checks and renames every command from the document's state.
+    void RefreshCommandStates();
+    QAction* Action(CommandId id) const;
+    // The command as the user would give it.
+    void Run(CommandId id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenusAndToolbar();
+    QAction* MakeAction(const Command& command, std::string_view text);
+    void RunFrontEndCommand(CommandId id);
+    void ApplyWindowPlacement();
+    void SaveWindowPlacement();
+
+    CTeltraceDoc& doc_;
+    QtUiHost& host_;
+    CTeltraceView* view_;
+    std::map<CommandId, QAction*> actions_;
+    // Toolbar buttons of commands that also sit in a menu carry the short tooltip text.
+    std::map<CommandId, QAction*> toolbarActions_;
+    bool mixerAvailable_ = false;
+};
+
+}  // namespace teltrace

@@ -1,0 +1,37 @@
+// CTeltraceView: the main window's drawing area. It paints through an off-screen image in
+// one copy and owns the two timers that drive decoding: the pipeline tick every 250 ms and
+// the housekeeping tick every 4 s.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace teltrace {
+
+class CTeltraceDoc;
+
+class CTeltraceView : public QWidget {
+public:
+    CTeltraceView(CTeltraceDoc& doc, QWidget* parent);
+
+    void StartTimers();
+    void StopTimers();
+    bool TimersRunning() const { return pipelineTimer_.isActive(); }
+    // Called after every tick, so that the frame can follow the document's state.
+    void SetAfterTick(std::function<void()> afterTick) { afterTick_ = std::move(afterTick); }
+    // Called once, before the first paint draws anything.
+    void SetBeforeFirstPaint(std::function<void()> hook) { beforeFirstPaint_ = std::move(hook); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CTeltraceDoc& doc_;
+    QTimer pipelineTimer_;
+    QTimer housekeepingTimer_;
+    std::function<void()> afterTick_;
+    std::function<void()> beforeFirstPaint_;
+};
+
+}  // namespace teltrace

@@ -1,0 +1,80 @@
+#include "app/QtCanvas.h"
+
+#include <QPolygon>
+#include <vector>
+
+#include "core/acquisition/Text.h"
+
+namespace teltrace {
+
+QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+QString ToQString(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+
+namespace {
+
+QPolygon ToPolygon(std::span<const CanvasPoint> points) {
+    QPolygon polygon;
+    polygon.reserve(static_cast<int>(points.size()));
+    for (const CanvasPoint& p : points) polygon << QPoint(p.x, p.y);
+    return polygon;
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
+    painter_.setPen(QPen(Qt::black, 1));
+    painter_.setBrush(Qt::NoBrush);
+}
+
+void QtCanvas::SetPen(Colour colour, int width, PenStyle style) {
+    QPen pen(ToQColor(colour), width);
+    pen.setStyle(style == PenStyle::Solid ? Qt::SolidLine : style == PenStyle::Dashed ? Qt::DashLine : Qt::NoPen);
+    painter_.setPen(pen);
+}
+
+void QtCanvas::SetBrush(Colour colour) { painter_.setBrush(ToQColor(colour)); }
+
+void QtCanvas::SetNoBrush() { painter_.setBrush(Qt::NoBrush); }
+
+void QtCanvas::SetTextColour(Colour colour) { textColour_ = ToQColor(colour); }
+
+void QtCanvas::SetTextBackground(Colour colour) {
+    painter_.setBackground(ToQColor(colour));
+    painter_.setBackgroundMode(Qt::OpaqueMode);
+}
+
+void QtCanvas::FillRect(int left, int top, int width, int height, Colour colour) {
+    painter_.fillRect(left, top, width, height, ToQColor(colour));
+}
+
+void QtCanvas::SetPixel(int x, int y, Colour colour) {
+    const QPen saved = painter_.pen();
+    painter_.setPen(ToQColor(colour));
+    painter_.drawPoint(x, y);
+    painter_.setPen(saved);
+}
+
+void QtCanvas::Line(int x0, int y0, int x1, int y1) { painter_.drawLine(x0, y0, x1, y1); }
+
+void QtCanvas::Polyline(std::span<const CanvasPoint> points) { painter_.drawPolyline(ToPolygon(points)); }
+
+void QtCanvas::Polygon(std::span<const CanvasPoint> points) { painter_.drawPolygon(ToPolygon(points)); }
+
+void QtCanvas::Ellipse(int left, int top, int right, int bottom) {
+    painter_.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+}
+
+void QtCanvas::Text(int x, int y, std::string_view text) {
+    const QPen saved = painter_.pen();
+    painter_.setPen(textColour_);
+    painter_.drawText(QPoint(x, y + painter_.fontMetrics().ascent()), ToQString(text));
+    painter_.setPen(saved);
+}
+
+TextExtent QtCanvas::MeasureText(std::string_view text) {
+    const QFontMetrics metrics = painter_.fontMetrics();
+    return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+}
+
+}  // namespace teltrace

@@ -1,0 +1,45 @@
+// QtUiHost: what the document asks of the desktop program - message boxes, the status bar,
+// the main window's title, redraws, the view's timers, the information window and the
+// folder chooser. It owns the information window; the main frame attaches itself while it
+// exists. All on the GUI thread.
+#pragma once
+
+#include <memory>
+
+#include "core/interfaces/UiHost.h"
+
+namespace teltrace {
+
+class CMainFrame;
+class CInfoWnd;
+struct CurrentSondeRecord;
+
+class QtUiHost : public UiHost {
+public:
+    QtUiHost();
+    ~QtUiHost() override;
+
+    void Attach(CMainFrame* frame, const CurrentSondeRecord* record);
+    void Detach();
+    CInfoWnd* InfoWindow() const { return info_.get(); }
+
+    MessageAnswer messageBox(std::string_view text, MessageButtons buttons) override;
+    void setStatusText(std::string_view text) override;
+    void setMainTitle(std::string_view title) override;
+    void redrawAllViews() override;
+    void startPipelineTimers() override;
+    void stopPipelineTimers() override;
+    void showInfoWindow(ScreenPoint position, std::string_view caption) override;
+    void refreshInfoWindow() override;
+    std::optional<ScreenPoint> closeInfoWindow() override;
+    bool infoWindowOpen() const override { return info_ != nullptr; }
+    std::optional<std::string> chooseFolder(std::string_view title, std::string_view startFolder) override;
+    void keepAlive() override;
+
+private:
+    CMainFrame* frame_ = nullptr;
+    const CurrentSondeRecord* record_ = nullptr;
+    std::unique_ptr<CInfoWnd> info_;
+};
+
+}  // namespace teltrace

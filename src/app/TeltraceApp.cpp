@@ -1,0 +1,46 @@
+#include "app/TeltraceApp.h"
+
+#include <filesystem>
+
+#include "app/CMainFrame.h"
+#include "app/QtUiHost.h"
+#include "core/acquisition/Document.h"
+#include "platform/IniSettingsStore.h"
+#include "platform/PortAudioInput.h"
+#include "platform/SoundFileInput.h"
+#include "platform/SystemClock.h"
+
+namespace teltrace {
+
+TeltraceApp::TeltraceApp(const AppOptions& o)
+    : host_(std::make_unique<QtUiHost>()),
+      clock_(std::make_unique<SystemClock>()),
+      settings_(std::make_unique<IniSettingsStore>(o.settingsFile.empty() ? IniSettingsStore::DefaultPath()
+                                                                          : o.settingsFile)) {
+    if (o.soundCard) soundCard_ = std::make_unique<PortAudioInput>();
+    DocumentServices services(*host_, *clock_, settings_.get(), soundCard_.get());
+    const bool realtime = o.realtime;
+    services.openFileSource = [realtime](const std::string& path) -> std::unique_ptr<AudioInput> {
+        auto input = std::make_unique<SoundFileInput>(path);
+        input->SetRealtime(realtime);
+        return input;
+    };
+    doc_ = std::make_unique<CTeltraceDoc>(services);
+    if (o.sourceFile) doc_->UseSourceFile(*o.sourceFile);
+    if (o.logDir) {
+        std::error_code ignored;
+        std::filesystem::create_directories(*o.logDir, ignored);
+        doc_->settings.logDirectory = *o.logDir;
+    }
+    if (o.mode) doc_->SelectMode(*o.mode);
+    frame_ = std::make_unique<CMainFrame>(*doc_, *host_);
+}
+
+// The window goes first (it keeps its placement in the settings), then the document, which
+// stops decoding and saves the settings.
+TeltraceApp::~TeltraceApp() {
+    frame_.reset();
+    doc_.reset();
+}
+
+}  // namespace teltrace

@@ -1,0 +1,48 @@
+// The desktop program put together: settings file, clock, sound card, recordings as live
+// sources, the document and the main window. main() and the GUI tests build it the same way.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/acquisition/DecoderMode.h"
+
+namespace teltrace {
+
+class CMainFrame;
+class CTeltraceDoc;
+class QtUiHost;
+class IniSettingsStore;
+class SystemClock;
+class AudioInput;
+
+struct AppOptions {
+    std::string settingsFile;            // empty: the user's settings file
+    std::optional<std::string> sourceFile;  // decode this recording as live audio
+    std::optional<std::string> logDir;
+    std::optional<DecoderMode> mode;
+    bool start = false;                  // start decoding at once
+    bool realtime = true;                // recordings play at their own pace
+    bool soundCard = true;               // look for sound cards (tests may do without)
+};
+
+class TeltraceApp {
+public:
+    explicit TeltraceApp(const AppOptions& options);
+    ~TeltraceApp();
+
+    CTeltraceDoc& Doc() { return *doc_; }
+    CMainFrame& Frame() { return *frame_; }
+    QtUiHost& Host() { return *host_; }
+
+private:
+    std::unique_ptr<QtUiHost> host_;
+    std::unique_ptr<SystemClock> clock_;
+    std::unique_ptr<IniSettingsStore> settings_;
+    std::unique_ptr<AudioInput> soundCard_;
+    std::unique_ptr<CTeltraceDoc> doc_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+}  // namespace teltrace

@@ -1,0 +1,132 @@
+// The desktop program end to end, off screen: decoding a recording from the menu commands,
+// the information window it fills, and the positions kept in the settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+
+#include "app/CInfoWnd.h"
+#include "app/CMainFrame.h"
+#include "app/QtUiHost.h"
+#include "app/TeltraceApp.h"
+#include "core/acquisition/Document.h"
+#include "support/TempDir.h"
+
+namespace teltrace {
+namespace {
+
+const std::string kRecording = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/rs41/clean/clean.flac";
+
+AppOptions Options(const test::TempDir& dir) {
+    AppOptions o;
+    o.settingsFile = dir / "Teltrace.ini";
+    o.logDir = dir / "logs";
+    o.sourceFile = kRecording;
+    o.mode = DecoderMode::Rs41;
+    o.realtime = false;  // as fast as the timers take it
+    o.soundCard = false;
+    return o;
+}
+
+// Lets the event loop run until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds) QTest::qWait(20);
+    return condition();
+}
+
+TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
+    test::TempDir dir;
+    {
+        TeltraceApp app(Options(dir));
+        app.Frame().show();
+        ASSERT_TRUE(app.Frame().Action(CommandId::StartRs41));
+        EXPECT_FALSE(app.Frame().Action(CommandId::ModeDfm06));  // no decoder yet, no command
+        app.Frame().Run(CommandId::StartRs41);
+        ASSERT_TRUE(app.Doc().running);
+        EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());
+        EXPECT_TRUE(app.Frame().Action(CommandId::Stop)->isEnabled());
+        EXPECT_EQ(app.Frame().windowTitle(), "Teltrace from Orvane - processing live digital signals");
+
+        ASSERT_TRUE(WaitFor([&] { return app.Doc().store.points.pointCount >= 4; }));
+        CInfoWnd* info = app.Host().InfoWindow();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->windowTitle(), "Processing Vaisala RS41 sonde");
+        EXPECT_EQ(app.Doc().store.record.hardware, "S3210123");
+        // All four lamps are green after clean frames.
+        const QImage image = info->grab().toImage();
+        const int rowHeight = QFontMetrics(info->font()).height();
+        for (const int row : {0, 6, 13, 19}) {
+            EXPECT_EQ(image.pixelColor(30, row * rowHeight + 10), QColor(0, 255, 0)) << "lamp row " << row;
+        }
+
+        info->move(123, 77);
+        app.Frame().Run(CommandId::Stop);
+        EXPECT_FALSE(app.Doc().running);
+        EXPECT_EQ(app.Host().InfoWindow(), nullptr);
+        EXPECT_EQ(app.Doc().settings.infX, 123);
+        EXPECT_EQ(app.Doc().settings.infY, 77);
+        EXPECT_TRUE(app.Frame().Action(CommandId::Start)->isEnabled());
+    }
+    // The positions and the chosen source survive into the settings file.
+    TeltraceApp again(Options(dir));
+    EXPECT_EQ(again.Doc().settings.infX, 123);
+    EXPECT_EQ(again.Doc().settings.useSourceFile, 1);
+    EXPECT_EQ(again.Doc().settings.sourceFile, kRecording);
+    int tracks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "logs")) {
+        tracks += entry.path().filename().string().rfind("groundtrack", 0) == 0;
+    }
+    EXPECT_EQ(tracks, 1);
+}
+
+TEST(MainWindow, RecordingEndStopsDecoding) {
+    test::TempDir dir;
+    AppOptions o = Options(dir);
+    o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/rs41/no_fix/no_fix.wav";
+    TeltraceApp app(o);
+    app.Frame().show();
+    app.Frame().Run(CommandId::Start);
+    ASSERT_TRUE(app.Doc().running);
+    ASSERT_TRUE(WaitFor([&] { return !app.Doc().running; }));
+    EXPECT_EQ(app.Doc().store.points.pointCount, 5);
+    EXPECT_TRUE(app.Frame().Action(CommandId::Start)->isEnabled());
+}
+
+TEST(MainWindow, WindowPlacementRules) {
+    test::TempDir dir;
+    {
+        TeltraceApp app(Options(dir));
+        app.Doc().settings.windowplacement.showCommand = 0;  // never applied
+        app.Frame().show();
+        QTest::qWait(50);
+        EXPECT_FALSE(app.Frame().isMaximized());
+    }
+    {
+        TeltraceApp app(Options(dir));
+        WindowPlacementRecord& p = app.Doc().settings.windowplacement;
+        p.showCommand = 2;  // minimised comes back maximised
+        p.left = 10;
+        p.top = 20;
+        p.right = 810;
+        p.bottom = 620;
+        app.Frame().show();
+        ASSERT_TRUE(WaitFor([&] { return app.Frame().isMaximized(); }, 2000));
+    }
+    TeltraceApp app(Options(dir));
+    EXPECT_EQ(app.Doc().settings.windowplacement.showCommand, 3);
+}
+
+}  // namespace
+}  // namespace teltrace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
