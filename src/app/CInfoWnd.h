@@ -9,13 +9,13 @@ namespace teltrace {
 struct CurrentSondeRecord;
 
 class CInfoWnd : public QWidget {
-public:
+  public:
     explicit CInfoWnd(const CurrentSondeRecord& record);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     const CurrentSondeRecord& record_;
 };
 

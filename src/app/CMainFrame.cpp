@@ -154,7 +154,8 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
             const QString path = QFileDialog::getOpenFileName(
                 this, QStringLiteral("Choose a recording to decode as live audio"),
                 QString::fromStdString(doc_.settings.sourceFile),
-                QStringLiteral("Audio files (*.wav *.flac *.ogg *.aif *.aiff *.au);;All files (*)"));
+                QStringLiteral(
+                    "Audio files (*.wav *.flac *.ogg *.aif *.aiff *.au);;All files (*)"));
             if (!path.isEmpty()) doc_.UseSourceFile(path.toStdString());
             break;
         }

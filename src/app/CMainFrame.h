@@ -18,7 +18,7 @@ class CTeltraceView;
 class QtUiHost;
 
 class CMainFrame : public QMainWindow {
-public:
+  public:
     CMainFrame(CTeltraceDoc& doc, QtUiHost& host);
     ~CMainFrame() override;
 
@@ -29,10 +29,10 @@ public:
     // The command as the user would give it.
     void Run(CommandId id);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildMenusAndToolbar();
     QAction* MakeAction(const Command& command, std::string_view text);
     void RunFrontEndCommand(CommandId id);

@@ -12,7 +12,7 @@ namespace teltrace {
 class CTeltraceDoc;
 
 class CTeltraceView : public QWidget {
-public:
+  public:
     CTeltraceView(CTeltraceDoc& doc, QWidget* parent);
 
     void StartTimers();
@@ -23,10 +23,10 @@ public:
     // Called once, before the first paint draws anything.
     void SetBeforeFirstPaint(std::function<void()> hook) { beforeFirstPaint_ = std::move(hook); }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     CTeltraceDoc& doc_;
     QTimer pipelineTimer_;
     QTimer housekeepingTimer_;

@@ -7,16 +7,21 @@
 
 namespace teltrace {
 
-QColor ToQColor(Colour c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor ToQColor(Colour c) {
+    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
 
-QString ToQString(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+QString ToQString(std::string_view text) {
+    return QString::fromStdString(Cp1252ToUtf8(text));
+}
 
 namespace {
 
 QPolygon ToPolygon(std::span<const CanvasPoint> points) {
     QPolygon polygon;
     polygon.reserve(static_cast<int>(points.size()));
-    for (const CanvasPoint& p : points) polygon << QPoint(p.x, p.y);
+    for (const CanvasPoint& p : points)
+        polygon << QPoint(p.x, p.y);
     return polygon;
 }
 
@@ -29,15 +34,23 @@ QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
 
 void QtCanvas::SetPen(Colour colour, int width, PenStyle style) {
     QPen pen(ToQColor(colour), width);
-    pen.setStyle(style == PenStyle::Solid ? Qt::SolidLine : style == PenStyle::Dashed ? Qt::DashLine : Qt::NoPen);
+    pen.setStyle(style == PenStyle::Solid    ? Qt::SolidLine
+                 : style == PenStyle::Dashed ? Qt::DashLine
+                                             : Qt::NoPen);
     painter_.setPen(pen);
 }
 
-void QtCanvas::SetBrush(Colour colour) { painter_.setBrush(ToQColor(colour)); }
+void QtCanvas::SetBrush(Colour colour) {
+    painter_.setBrush(ToQColor(colour));
+}
 
-void QtCanvas::SetNoBrush() { painter_.setBrush(Qt::NoBrush); }
+void QtCanvas::SetNoBrush() {
+    painter_.setBrush(Qt::NoBrush);
+}
 
-void QtCanvas::SetTextColour(Colour colour) { textColour_ = ToQColor(colour); }
+void QtCanvas::SetTextColour(Colour colour) {
+    textColour_ = ToQColor(colour);
+}
 
 void QtCanvas::SetTextBackground(Colour colour) {
     painter_.setBackground(ToQColor(colour));
@@ -55,11 +68,17 @@ void QtCanvas::SetPixel(int x, int y, Colour colour) {
     painter_.setPen(saved);
 }
 
-void QtCanvas::Line(int x0, int y0, int x1, int y1) { painter_.drawLine(x0, y0, x1, y1); }
+void QtCanvas::Line(int x0, int y0, int x1, int y1) {
+    painter_.drawLine(x0, y0, x1, y1);
+}
 
-void QtCanvas::Polyline(std::span<const CanvasPoint> points) { painter_.drawPolyline(ToPolygon(points)); }
+void QtCanvas::Polyline(std::span<const CanvasPoint> points) {
+    painter_.drawPolyline(ToPolygon(points));
+}
 
-void QtCanvas::Polygon(std::span<const CanvasPoint> points) { painter_.drawPolygon(ToPolygon(points)); }
+void QtCanvas::Polygon(std::span<const CanvasPoint> points) {
+    painter_.drawPolygon(ToPolygon(points));
+}
 
 void QtCanvas::Ellipse(int left, int top, int right, int bottom) {
     painter_.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));

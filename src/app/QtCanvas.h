@@ -12,7 +12,7 @@ QColor ToQColor(Colour colour);
 QString ToQString(std::string_view text);
 
 class QtCanvas : public Canvas {
-public:
+  public:
     explicit QtCanvas(QPainter& painter);
 
     void SetPen(Colour colour, int width, PenStyle style) override;
@@ -29,7 +29,7 @@ public:
     void Text(int x, int y, std::string_view text) override;
     TextExtent MeasureText(std::string_view text) override;
 
-private:
+  private:
     QPainter& painter_;
     QColor textColour_{Qt::black};
 };

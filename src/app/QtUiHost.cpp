@@ -20,22 +20,37 @@ void QtUiHost::Attach(CMainFrame* frame, const CurrentSondeRecord* record) {
     record_ = record;
 }
 
-void QtUiHost::Detach() { frame_ = nullptr; }
+void QtUiHost::Detach() {
+    frame_ = nullptr;
+}
 
 MessageAnswer QtUiHost::messageBox(std::string_view text, MessageButtons buttons) {
     QMessageBox::StandardButtons choice = QMessageBox::Ok;
     switch (buttons) {
-        case MessageButtons::Ok: choice = QMessageBox::Ok; break;
-        case MessageButtons::OkCancel: choice = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case MessageButtons::YesNo: choice = QMessageBox::Yes | QMessageBox::No; break;
-        case MessageButtons::YesNoCancel: choice = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+        case MessageButtons::Ok:
+            choice = QMessageBox::Ok;
+            break;
+        case MessageButtons::OkCancel:
+            choice = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
+        case MessageButtons::YesNo:
+            choice = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case MessageButtons::YesNoCancel:
+            choice = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
     }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Teltrace"), ToQString(text), choice, frame_);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Teltrace"), ToQString(text), choice,
+                    frame_);
     switch (box.exec()) {
-        case QMessageBox::Cancel: return MessageAnswer::Cancel;
-        case QMessageBox::Yes: return MessageAnswer::Yes;
-        case QMessageBox::No: return MessageAnswer::No;
-        default: return MessageAnswer::Ok;
+        case QMessageBox::Cancel:
+            return MessageAnswer::Cancel;
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        default:
+            return MessageAnswer::Ok;
     }
 }
 
@@ -78,12 +93,16 @@ std::optional<ScreenPoint> QtUiHost::closeInfoWindow() {
     return ScreenPoint{at.x(), at.y()};
 }
 
-std::optional<std::string> QtUiHost::chooseFolder(std::string_view title, std::string_view startFolder) {
-    const QString chosen = QFileDialog::getExistingDirectory(frame_, ToQString(title), ToQString(startFolder));
+std::optional<std::string> QtUiHost::chooseFolder(std::string_view title,
+                                                  std::string_view startFolder) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(frame_, ToQString(title), ToQString(startFolder));
     if (chosen.isEmpty()) return std::nullopt;
     return chosen.toStdString();
 }
 
-void QtUiHost::keepAlive() { QCoreApplication::processEvents(); }
+void QtUiHost::keepAlive() {
+    QCoreApplication::processEvents();
+}
 
 }  // namespace teltrace

@@ -15,7 +15,7 @@ class CInfoWnd;
 struct CurrentSondeRecord;
 
 class QtUiHost : public UiHost {
-public:
+  public:
     QtUiHost();
     ~QtUiHost() override;
 
@@ -33,10 +33,11 @@ public:
     void refreshInfoWindow() override;
     std::optional<ScreenPoint> closeInfoWindow() override;
     bool infoWindowOpen() const override { return info_ != nullptr; }
-    std::optional<std::string> chooseFolder(std::string_view title, std::string_view startFolder) override;
+    std::optional<std::string> chooseFolder(std::string_view title,
+                                            std::string_view startFolder) override;
     void keepAlive() override;
 
-private:
+  private:
     CMainFrame* frame_ = nullptr;
     const CurrentSondeRecord* record_ = nullptr;
     std::unique_ptr<CInfoWnd> info_;

@@ -15,8 +15,8 @@ namespace teltrace {
 TeltraceApp::TeltraceApp(const AppOptions& o)
     : host_(std::make_unique<QtUiHost>()),
       clock_(std::make_unique<SystemClock>()),
-      settings_(std::make_unique<IniSettingsStore>(o.settingsFile.empty() ? IniSettingsStore::DefaultPath()
-                                                                          : o.settingsFile)) {
+      settings_(std::make_unique<IniSettingsStore>(
+          o.settingsFile.empty() ? IniSettingsStore::DefaultPath() : o.settingsFile)) {
     if (o.soundCard) soundCard_ = std::make_unique<PortAudioInput>();
     DocumentServices services(*host_, *clock_, settings_.get(), soundCard_.get());
     const bool realtime = o.realtime;

@@ -18,17 +18,17 @@ class SystemClock;
 class AudioInput;
 
 struct AppOptions {
-    std::string settingsFile;            // empty: the user's settings file
+    std::string settingsFile;               // empty: the user's settings file
     std::optional<std::string> sourceFile;  // decode this recording as live audio
     std::optional<std::string> logDir;
     std::optional<DecoderMode> mode;
-    bool start = false;                  // start decoding at once
-    bool realtime = true;                // recordings play at their own pace
-    bool soundCard = true;               // look for sound cards (tests may do without)
+    bool start = false;     // start decoding at once
+    bool realtime = true;   // recordings play at their own pace
+    bool soundCard = true;  // look for sound cards (tests may do without)
 };
 
 class TeltraceApp {
-public:
+  public:
     explicit TeltraceApp(const AppOptions& options);
     ~TeltraceApp();
 
@@ -36,7 +36,7 @@ public:
     CMainFrame& Frame() { return *frame_; }
     QtUiHost& Host() { return *host_; }
 
-private:
+  private:
     std::unique_ptr<QtUiHost> host_;
     std::unique_ptr<SystemClock> clock_;
     std::unique_ptr<IniSettingsStore> settings_;

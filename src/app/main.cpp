@@ -18,15 +18,19 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("Radiosonde decoder and tracker"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption source(QStringLiteral("source-file"),
-                                    QStringLiteral("Decode this recording as if it were live audio."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption mode(QStringLiteral("mode"), QStringLiteral("Decoder mode, by number or name (e.g. rs41)."),
+    const QCommandLineOption source(
+        QStringLiteral("source-file"),
+        QStringLiteral("Decode this recording as if it were live audio."), QStringLiteral("file"));
+    const QCommandLineOption mode(QStringLiteral("mode"),
+                                  QStringLiteral("Decoder mode, by number or name (e.g. rs41)."),
                                   QStringLiteral("mode"));
-    const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("Start decoding at once."));
-    const QCommandLineOption settings(QStringLiteral("settings"), QStringLiteral("Settings file to use."),
+    const QCommandLineOption start(QStringLiteral("start"),
+                                   QStringLiteral("Start decoding at once."));
+    const QCommandLineOption settings(QStringLiteral("settings"),
+                                      QStringLiteral("Settings file to use."),
                                       QStringLiteral("file"));
-    const QCommandLineOption logDir(QStringLiteral("log-dir"), QStringLiteral("Folder for the session files."),
+    const QCommandLineOption logDir(QStringLiteral("log-dir"),
+                                    QStringLiteral("Folder for the session files."),
                                     QStringLiteral("folder"));
     parser.addOptions({source, mode, start, settings, logDir});
     parser.process(application);
@@ -38,7 +42,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(mode)) {
         options.mode = teltrace::ParseDecoderMode(parser.value(mode).toStdString());
         if (!options.mode) {
-            std::fprintf(stderr, "teltrace: unknown decoder mode '%s'\n", qPrintable(parser.value(mode)));
+            std::fprintf(stderr, "teltrace: unknown decoder mode '%s'\n",
+                         qPrintable(parser.value(mode)));
             return 2;
         }
     }
@@ -47,7 +52,8 @@ int main(int argc, char** argv) {
     teltrace::TeltraceApp app(options);
     app.Frame().show();
     if (options.start) {
-        QTimer::singleShot(0, &app.Frame(), [&app] { app.Frame().Run(teltrace::CommandId::Start); });
+        QTimer::singleShot(0, &app.Frame(),
+                           [&app] { app.Frame().Run(teltrace::CommandId::Start); });
     }
     return application.exec();
 }

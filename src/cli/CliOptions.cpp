@@ -55,7 +55,8 @@ std::string CliUsage() {
         "  -                   raw audio on standard input (see --format, --rate)\n"
         "  udp:[ADDRESS:]PORT  16-bit 48 kHz audio datagrams from an SDR program\n"
         "                      (listens on 127.0.0.1 unless ADDRESS is given; default port 7355)\n"
-        "  device[:N]          sound input N as listed by --list-devices (default input without N)\n"
+        "  device[:N]          sound input N as listed by --list-devices (default input without "
+        "N)\n"
         "\n"
         "Options:\n"
         "  -m, --mode MODE     decoder mode, by number or name (default: the Decode setting)\n"
@@ -113,35 +114,58 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 o.mode = ParseDecoderMode(value);
                 if (!o.mode) result.error = "unknown decoder mode '" + value + "'";
                 break;
-            case kSpeaker: o.speaker = true; break;
-            case 'f': o.rawFormat = value; break;
+            case kSpeaker:
+                o.speaker = true;
+                break;
+            case 'f':
+                o.rawFormat = value;
+                break;
             case 'r':
                 if (!ParseNumber(value, o.rawRate) || o.rawRate <= 0) {
                     result.error = "the rate must be a positive whole number of samples a second";
                 }
                 break;
-            case kLogDir: o.logDir = value; break;
-            case kSettings: o.settingsFile = value; break;
+            case kLogDir:
+                o.logDir = value;
+                break;
+            case kSettings:
+                o.settingsFile = value;
+                break;
             case kStartTime:
                 o.startTime = ParseTimeArgument(value);
                 if (!o.startTime) result.error = "cannot read the start time '" + value + "'";
                 break;
-            case kRealtime: o.realtime = true; break;
-            case kJson: o.json = true; break;
+            case kRealtime:
+                o.realtime = true;
+                break;
+            case kJson:
+                o.json = true;
+                break;
             case kSet: {
                 const size_t equals = value.find('=');
                 if (equals == std::string::npos || equals == 0) {
                     result.error = "--set takes NAME=VALUE";
                 } else {
-                    o.settingOverrides.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+                    o.settingOverrides.emplace_back(value.substr(0, equals),
+                                                    value.substr(equals + 1));
                 }
                 break;
             }
-            case 'q': o.quiet = true; break;
-            case kListDevices: o.listDevices = true; break;
-            case 'h': o.help = true; break;
-            case ':': result.error = std::string("option ") + argv[optind - 1] + " needs a value"; break;
-            default: result.error = std::string("unknown option ") + argv[optind - 1]; break;
+            case 'q':
+                o.quiet = true;
+                break;
+            case kListDevices:
+                o.listDevices = true;
+                break;
+            case 'h':
+                o.help = true;
+                break;
+            case ':':
+                result.error = std::string("option ") + argv[optind - 1] + " needs a value";
+                break;
+            default:
+                result.error = std::string("unknown option ") + argv[optind - 1];
+                break;
         }
         if (!result.error.empty()) return result;
     }
@@ -159,7 +183,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     return result;
 }
 
-std::string ApplySettingText(Settings& settings, const std::string& name, const std::string& value) {
+std::string ApplySettingText(Settings& settings, const std::string& name,
+                             const std::string& value) {
     const SettingDef* def = FindSetting(name);
     if (!def) return "there is no setting called '" + name + "'";
     switch (def->form) {

@@ -15,7 +15,7 @@ struct CliOptions {
     bool speaker = false;
     bool listDevices = false;
     bool help = false;
-    std::string input;               // file, "-", "udp:[ADDRESS:]PORT", "device[:N]"
+    std::string input;  // file, "-", "udp:[ADDRESS:]PORT", "device[:N]"
     std::string rawFormat = "s16le";
     int rawRate = 48000;
     std::optional<std::string> logDir;

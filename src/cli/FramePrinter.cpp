@@ -65,7 +65,8 @@ PointView ViewOf(const CTeltraceDoc& doc, int i) {
 }  // namespace
 
 int CalibrationPercent(uint64_t missing) {
-    const int received = kAwaitedFragments - std::popcount(missing & ((uint64_t{1} << kAwaitedFragments) - 1));
+    const int received =
+        kAwaitedFragments - std::popcount(missing & ((uint64_t{1} << kAwaitedFragments) - 1));
     return received * 100 / kAwaitedFragments;
 }
 
@@ -108,10 +109,10 @@ std::string PointJson(const CTeltraceDoc& doc, int i) {
 std::string PointText(const CTeltraceDoc& doc, int i) {
     const PointHistory& p = doc.store.points;
     const PointView v = ViewOf(doc, i);
-    std::string out = Format("%5d %-9s %c%c%c%c%c%c", v.frame,
-                             p.pointSerial[static_cast<size_t>(i)].c_str(), v.status ? 'S' : '-',
-                             v.ptu ? 'P' : '-', v.gpsTime ? 'T' : '-', v.gpsRaw ? 'R' : '-',
-                             v.position ? 'X' : '-', v.aux ? 'A' : '-');
+    std::string out =
+        Format("%5d %-9s %c%c%c%c%c%c", v.frame, p.pointSerial[static_cast<size_t>(i)].c_str(),
+               v.status ? 'S' : '-', v.ptu ? 'P' : '-', v.gpsTime ? 'T' : '-', v.gpsRaw ? 'R' : '-',
+               v.position ? 'X' : '-', v.aux ? 'A' : '-');
     if (v.gpsTime) AppendFormat(out, " %02d:%02d:%04.1f", v.hours, v.minutes, v.seconds);
     if (v.position) {
         AppendFormat(out, " %9.5f %10.5f %7.0fm %5.1fm/s %3.0f%c", p.pointLat[i], p.pointLon[i],
@@ -121,7 +122,8 @@ std::string PointText(const CTeltraceDoc& doc, int i) {
         AppendFormat(out, " %6.1fhPa %6.1f%cC %3.0f%%", p.pointPressure[i], p.pointTemperature[i],
                      kDegreeSign, p.pointHumidity[i]);
     } else {
-        AppendFormat(out, " cal %d%%", CalibrationPercent(doc.store.calibration.calibrationMissing));
+        AppendFormat(out, " cal %d%%",
+                     CalibrationPercent(doc.store.calibration.calibrationMissing));
     }
     return Cp1252ToUtf8(out);
 }

@@ -18,13 +18,13 @@ std::string PointText(const CTeltraceDoc& doc, int index);
 int CalibrationPercent(uint64_t missing);
 
 class FramePrinter : public PointObserver {
-public:
+  public:
     FramePrinter(const CTeltraceDoc& doc, std::FILE* out, bool json)
         : doc_(doc), out_(out), json_(json) {}
     void PointAdded(int index) override;
     int Frames() const { return frames_; }
 
-private:
+  private:
     const CTeltraceDoc& doc_;
     std::FILE* out_;
     bool json_;

@@ -34,17 +34,19 @@ constexpr auto kIdleWait = std::chrono::milliseconds(20);
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-void OnInterrupt(int) { gInterrupted = 1; }
+void OnInterrupt(int) {
+    gInterrupted = 1;
+}
 
 // Time that follows the audio: the recording's start plus the seconds decoded so far.
 class AudioClock : public Clock {
-public:
+  public:
     explicit AudioClock(int64_t start) : start_(start) {}
     int64_t now() const override { return start_ + static_cast<int64_t>(samples_ / kSampleRate); }
     std::optional<CalendarTime> local(int64_t t) const override { return system_.local(t); }
     void Advance(uint64_t samples) { samples_ += samples; }
 
-private:
+  private:
     int64_t start_;
     uint64_t samples_ = 0;
     SystemClock system_;
@@ -144,14 +146,17 @@ int Run(const CliOptions& o) {
     if (o.logDir) {
         std::error_code error;
         std::filesystem::create_directories(*o.logDir, error);
-        if (error) return Fail(kExitInput, "cannot create the log directory " + *o.logDir + ": " + error.message());
+        if (error)
+            return Fail(kExitInput,
+                        "cannot create the log directory " + *o.logDir + ": " + error.message());
         doc.settings.logDirectory = *o.logDir;
     }
     // A sound card slot of its own, or the default input when none was named.
     if (choice.soundCard && choice.slot >= 0) {
         doc.settings.soundcard = choice.slot;
         if (doc.devices[static_cast<size_t>(choice.slot)].id < 0) {
-            return Fail(kExitInput, o.input + ": there is no such sound input (see --list-devices)");
+            return Fail(kExitInput,
+                        o.input + ": there is no such sound input (see --list-devices)");
         }
     } else {
         doc.devices[0] = {-1, ""};
@@ -163,8 +168,9 @@ int Run(const CliOptions& o) {
         return Fail(kExitUsage, "the Decode setting holds no decoder mode; choose one with --mode");
     }
     if (!DecoderAvailable(mode)) {
-        return Fail(kExitUsage, std::string(FindDecoderMode(static_cast<int32_t>(mode))->familyName) +
-                                    " decoding is not available in this version of Teltrace");
+        return Fail(kExitUsage,
+                    std::string(FindDecoderMode(static_cast<int32_t>(mode))->familyName) +
+                        " decoding is not available in this version of Teltrace");
     }
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.outputs.AddPointObserver(&printer);
@@ -174,9 +180,9 @@ int Run(const CliOptions& o) {
     doc.StartDecoding(mode, o.speaker);
     if (!doc.running) {
         const std::string detail = choice.input->ErrorDetail();
-        return Fail(kExitInput, !detail.empty()           ? detail
-                                : !ui.messages.empty()    ? Cp1252ToUtf8(ui.messages.back())
-                                                          : "cannot start decoding");
+        return Fail(kExitInput, !detail.empty()        ? detail
+                                : !ui.messages.empty() ? Cp1252ToUtf8(ui.messages.back())
+                                                       : "cannot start decoding");
     }
 
     std::signal(SIGINT, OnInterrupt);
@@ -197,11 +203,13 @@ int Run(const CliOptions& o) {
         return Fail(kExitInput, choice.input->ErrorDetail());
     }
 
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double audioSeconds = static_cast<double>(samples) / kSampleRate;
     const std::string logDir =
-        std::filesystem::absolute(doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory)
+        std::filesystem::absolute(doc.settings.logDirectory.empty() ? "."
+                                                                    : doc.settings.logDirectory)
             .lexically_normal()
             .string();
     std::fprintf(stderr,
@@ -220,7 +228,8 @@ int main(int argc, char** argv) {
     using namespace teltrace;
     const CliParseResult parsed = ParseCliOptions(argc, argv);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "teltrace-cli: %s\nTry 'teltrace-cli --help'.\n", parsed.error.c_str());
+        std::fprintf(stderr, "teltrace-cli: %s\nTry 'teltrace-cli --help'.\n",
+                     parsed.error.c_str());
         return kExitUsage;
     }
     if (parsed.options.help) {

@@ -14,13 +14,18 @@ namespace {
 constexpr const char* kGroup = "Teltrace";
 
 // The key name as a zero-terminated string.
-std::string Key(std::string_view name) { return std::string(name); }
+std::string Key(std::string_view name) {
+    return std::string(name);
+}
 
 }  // namespace
 
-IniSettingsStore::IniSettingsStore(std::string path) : path_(std::move(path)), keys_(g_key_file_new()) {}
+IniSettingsStore::IniSettingsStore(std::string path)
+    : path_(std::move(path)), keys_(g_key_file_new()) {}
 
-IniSettingsStore::~IniSettingsStore() { g_key_file_free(keys_); }
+IniSettingsStore::~IniSettingsStore() {
+    g_key_file_free(keys_);
+}
 
 std::string IniSettingsStore::DefaultPath() {
     std::string base;
@@ -88,7 +93,8 @@ std::optional<std::string> IniSettingsStore::readText(std::string_view name, siz
     std::string text(value);
     g_free(value);
     if (text.size() > maxLength) {
-        Warn(key + " is longer than " + std::to_string(maxLength) + " characters; keeping its default");
+        Warn(key + " is longer than " + std::to_string(maxLength) +
+             " characters; keeping its default");
         return std::nullopt;
     }
     return text;

@@ -15,7 +15,7 @@ typedef struct _GKeyFile GKeyFile;
 namespace teltrace {
 
 class IniSettingsStore : public SettingsStore {
-public:
+  public:
     explicit IniSettingsStore(std::string path = DefaultPath());
     ~IniSettingsStore() override;
 
@@ -33,7 +33,7 @@ public:
     void writeRecord(std::string_view name, const PlacementBytes& value) override;
     bool save() override;
 
-private:
+  private:
     void Warn(const std::string& message) const;
 
     std::string path_;

@@ -20,28 +20,39 @@ void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 int WaveCodeOf(PaError error) {
     switch (error) {
-        case paNoError: return kWaveOk;
+        case paNoError:
+            return kWaveOk;
         case paInvalidDevice:
-        case paDeviceUnavailable: return kWaveBadDeviceId;
+        case paDeviceUnavailable:
+            return kWaveBadDeviceId;
         case paNotInitialized:
         case paHostApiNotFound:
-        case paInvalidHostApi: return kWaveNoDriver;
-        case paInsufficientMemory: return kWaveNoMemory;
+        case paInvalidHostApi:
+            return kWaveNoDriver;
+        case paInsufficientMemory:
+            return kWaveNoMemory;
         case paSampleFormatNotSupported:
         case paInvalidSampleRate:
-        case paIncompatibleHostApiSpecificStreamInfo: return kWaveNotSupported;
+        case paIncompatibleHostApiSpecificStreamInfo:
+            return kWaveNotSupported;
         case paInvalidChannelCount:
-        case paInvalidFlag: return kWaveInvalidParameter;
-        case paBadStreamPtr: return kWaveInvalidHandle;
-        case paStreamIsNotStopped: return kWaveAllocated;
-        default: return kWaveError;
+        case paInvalidFlag:
+            return kWaveInvalidParameter;
+        case paBadStreamPtr:
+            return kWaveInvalidHandle;
+        case paStreamIsNotStopped:
+            return kWaveAllocated;
+        default:
+            return kWaveError;
     }
 }
 
-PaStream* AsStream(void* stream) { return static_cast<PaStream*>(stream); }
+PaStream* AsStream(void* stream) {
+    return static_cast<PaStream*>(stream);
+}
 
-int CaptureCallback(const void* input, void*, unsigned long frames,
-                    const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
+int CaptureCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                    PaStreamCallbackFlags, void* self) {
     static_cast<PortAudioInput*>(self)->Deliver(input, frames);
     return paContinue;
 }
@@ -132,9 +143,9 @@ int PortAudioInput::Open(int deviceId) {
     head_.store(0);
     tail_.store(0);
     PaStream* stream = nullptr;
-    const PaError error = Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate,
-                                        paFramesPerBufferUnspecified, paNoFlag,
-                                        &CaptureCallback, this);
+    const PaError error =
+        Pa_OpenStream(&stream, &parameters, nullptr, kSampleRate, paFramesPerBufferUnspecified,
+                      paNoFlag, &CaptureCallback, this);
     if (error != paNoError) {
         return Fail(error, std::string("sound input ") + (info && info->name ? info->name : "?"));
     }
@@ -174,8 +185,9 @@ void PortAudioInput::Deliver(const void* input, unsigned long frames) {
         const unsigned long n = std::min<unsigned long>(frames - taken, block.length - recorded);
         if (input) {
             for (unsigned long i = 0; i < n; ++i) {
-                block.data[recorded + i] =
-                    sixteenBit_ ? static_cast<uint8_t>((words[taken + i] >> 8) + 128) : bytes[taken + i];
+                block.data[recorded + i] = sixteenBit_
+                                               ? static_cast<uint8_t>((words[taken + i] >> 8) + 128)
+                                               : bytes[taken + i];
             }
         } else {
             std::fill_n(block.data + recorded, n, kSilence);

@@ -5,8 +5,8 @@
 // `done` flag; everything else runs on the main thread.
 #pragma once
 
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@
 namespace teltrace {
 
 class PortAudioInput : public AudioInput {
-public:
+  public:
     PortAudioInput();
     ~PortAudioInput() override;
     PortAudioInput(const PortAudioInput&) = delete;
@@ -25,9 +25,7 @@ public:
     int Open(int deviceId) override;
     int Queue(CaptureBlock& block) override;
     int Start() override;
-    bool Poll(CaptureBlock& block) override {
-        return block.done.load(std::memory_order_acquire);
-    }
+    bool Poll(CaptureBlock& block) override { return block.done.load(std::memory_order_acquire); }
     void Reset() override;
     void Close() override;
     std::string ErrorDetail() const override { return error_; }
@@ -39,7 +37,7 @@ public:
     uint64_t Overruns() const { return overruns_.load(std::memory_order_relaxed); }
     bool Capturing16Bit() const { return sixteenBit_; }
 
-private:
+  private:
     int Fail(int paError, const std::string& what);
 
     bool initialised_ = false;

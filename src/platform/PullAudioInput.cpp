@@ -82,7 +82,8 @@ void PullAudioInput::Refill(size_t want) {
         if (status == ReadStatus::NothingYet && got == 0) break;
         const bool atEnd = status == ReadStatus::End;
         if (!resampler_) {
-            for (size_t i = 0; i < got; ++i) pending_[pendingCount_ + i] = FloatToU8(sourceBuffer_[i]);
+            for (size_t i = 0; i < got; ++i)
+                pending_[pendingCount_ + i] = FloatToU8(sourceBuffer_[i]);
             pendingCount_ += got;
             if (atEnd) ended_ = true;
             continue;

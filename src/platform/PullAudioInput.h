@@ -28,7 +28,7 @@ inline uint8_t FloatToU8(float value) {
 }
 
 class PullAudioInput : public AudioInput {
-public:
+  public:
     ~PullAudioInput() override;
 
     std::vector<AudioDeviceInfo> ListDevices() override { return {}; }
@@ -46,7 +46,7 @@ public:
     // Samples delivered so far at 48 kHz.
     uint64_t SamplesDelivered() const { return delivered_; }
 
-protected:
+  protected:
     enum class ReadStatus { Data, NothingYet, End, Failed };
 
     // Opens the source and reports its sample rate.
@@ -58,7 +58,7 @@ protected:
     // A failure in words, shown by the runner and appended to the error message box.
     void SetError(std::string message) { error_ = std::move(message); }
 
-private:
+  private:
     // Produces at least `want` samples at 48 kHz into the pending buffer, unless the source
     // has nothing more now or ever.
     void Refill(size_t want);

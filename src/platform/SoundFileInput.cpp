@@ -4,7 +4,9 @@
 
 namespace teltrace {
 
-SoundFileInput::~SoundFileInput() { Close(); }
+SoundFileInput::~SoundFileInput() {
+    Close();
+}
 
 bool SoundFileInput::OpenSource(double& sampleRate) {
     SF_INFO info{};
@@ -31,8 +33,10 @@ PullAudioInput::ReadStatus SoundFileInput::ReadSource(float* dst, size_t max, si
         count = static_cast<size_t>(sf_readf_float(file_, dst, static_cast<sf_count_t>(max)));
     } else {
         frames_.resize(max * static_cast<size_t>(channels_));
-        count = static_cast<size_t>(sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(max)));
-        for (size_t i = 0; i < count; ++i) dst[i] = frames_[i * static_cast<size_t>(channels_)];
+        count = static_cast<size_t>(
+            sf_readf_float(file_, frames_.data(), static_cast<sf_count_t>(max)));
+        for (size_t i = 0; i < count; ++i)
+            dst[i] = frames_[i * static_cast<size_t>(channels_)];
     }
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
         SetError(path_ + ": " + sf_strerror(file_));

@@ -11,17 +11,17 @@ typedef struct sf_private_tag SNDFILE;
 namespace teltrace {
 
 class SoundFileInput : public PullAudioInput {
-public:
+  public:
     explicit SoundFileInput(std::string path) : path_(std::move(path)) {}
     ~SoundFileInput() override;
     const std::string& Path() const { return path_; }
 
-protected:
+  protected:
     bool OpenSource(double& sampleRate) override;
     ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
     void CloseSource() override;
 
-private:
+  private:
     std::string path_;
     SNDFILE* file_ = nullptr;
     int channels_ = 1;

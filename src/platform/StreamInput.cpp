@@ -11,9 +11,12 @@ namespace {
 
 size_t BytesPerSample(RawSampleFormat format) {
     switch (format) {
-        case RawSampleFormat::U8: return 1;
-        case RawSampleFormat::S16LE: return 2;
-        case RawSampleFormat::F32LE: return 4;
+        case RawSampleFormat::U8:
+            return 1;
+        case RawSampleFormat::S16LE:
+            return 2;
+        case RawSampleFormat::F32LE:
+            return 4;
     }
     return 1;
 }
@@ -65,8 +68,8 @@ PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_
                 dst[i] = static_cast<float>(static_cast<int16_t>(s[0] | s[1] << 8)) / 32768.0f;
                 break;
             case RawSampleFormat::F32LE: {
-                const uint32_t bits = uint32_t{s[0]} | uint32_t{s[1]} << 8 |
-                                      uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
+                const uint32_t bits = uint32_t{s[0]} | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16 |
+                                      uint32_t{s[3]} << 24;
                 float value;
                 std::memcpy(&value, &bits, sizeof value);
                 dst[i] = value;

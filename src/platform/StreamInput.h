@@ -16,16 +16,16 @@ enum class RawSampleFormat { U8, S16LE, F32LE };
 std::optional<RawSampleFormat> ParseRawSampleFormat(std::string_view text);
 
 class StreamInput : public PullAudioInput {
-public:
+  public:
     StreamInput(int fd, RawSampleFormat format, int sampleRate, std::string name = "standard input")
         : fd_(fd), format_(format), rate_(sampleRate), name_(std::move(name)) {}
 
-protected:
+  protected:
     bool OpenSource(double& sampleRate) override;
     ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
     void CloseSource() override {}
 
-private:
+  private:
     int fd_;
     RawSampleFormat format_;
     int rate_;

@@ -4,7 +4,9 @@
 
 namespace teltrace {
 
-int64_t SystemClock::now() const { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemClock::now() const {
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 std::optional<CalendarTime> SystemClock::local(int64_t t) const {
     const std::time_t time = static_cast<std::time_t>(t);

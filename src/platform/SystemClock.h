@@ -6,7 +6,7 @@
 namespace teltrace {
 
 class SystemClock : public Clock {
-public:
+  public:
     int64_t now() const override;
     std::optional<CalendarTime> local(int64_t secondsSince1970) const override;
 };

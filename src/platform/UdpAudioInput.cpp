@@ -19,7 +19,9 @@ constexpr int kReceiveBuffer = 1 << 20;
 
 }  // namespace
 
-UdpAudioInput::~UdpAudioInput() { Close(); }
+UdpAudioInput::~UdpAudioInput() {
+    Close();
+}
 
 bool UdpAudioInput::OpenSource(double& sampleRate) {
     const std::string where = "UDP " + address_ + ":" + std::to_string(port_);
@@ -39,8 +41,9 @@ bool UdpAudioInput::OpenSource(double& sampleRate) {
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     if (::bind(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         const int error = errno;
-        SetError(where + ": " + (error == EADDRINUSE ? std::string("the port is in use")
-                                                     : std::string(std::strerror(error))));
+        SetError(where + ": " +
+                 (error == EADDRINUSE ? std::string("the port is in use")
+                                      : std::string(std::strerror(error))));
         CloseSource();
         return false;
     }

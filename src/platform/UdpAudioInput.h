@@ -12,19 +12,19 @@ namespace teltrace {
 inline constexpr int kDefaultUdpAudioPort = 7355;
 
 class UdpAudioInput : public PullAudioInput {
-public:
+  public:
     explicit UdpAudioInput(int port, std::string address = "127.0.0.1")
         : port_(port), address_(std::move(address)) {}
     ~UdpAudioInput() override;
     // The port actually bound (useful when 0 asked for any free port).
     int BoundPort() const { return boundPort_; }
 
-protected:
+  protected:
     bool OpenSource(double& sampleRate) override;
     ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
     void CloseSource() override;
 
-private:
+  private:
     int port_;
     std::string address_;
     int socket_ = -1;

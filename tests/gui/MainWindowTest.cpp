@@ -18,7 +18,8 @@
 namespace teltrace {
 namespace {
 
-const std::string kRecording = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/rs41/clean/clean.flac";
+const std::string kRecording =
+    std::string(TELTRACE_SOURCE_DIR) + "/tests/data/rs41/clean/clean.flac";
 
 AppOptions Options(const test::TempDir& dir) {
     AppOptions o;
@@ -35,7 +36,8 @@ AppOptions Options(const test::TempDir& dir) {
 bool WaitFor(const std::function<bool()>& condition, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
-    while (!condition() && timer.elapsed() < milliseconds) QTest::qWait(20);
+    while (!condition() && timer.elapsed() < milliseconds)
+        QTest::qWait(20);
     return condition();
 }
 
@@ -50,7 +52,8 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         ASSERT_TRUE(app.Doc().running);
         EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());
         EXPECT_TRUE(app.Frame().Action(CommandId::Stop)->isEnabled());
-        EXPECT_EQ(app.Frame().windowTitle(), "Teltrace from Orvane - processing live digital signals");
+        EXPECT_EQ(app.Frame().windowTitle(),
+                  "Teltrace from Orvane - processing live digital signals");
 
         ASSERT_TRUE(WaitFor([&] { return app.Doc().store.points.pointCount >= 4; }));
         CInfoWnd* info = app.Host().InfoWindow();
@@ -61,7 +64,8 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         const QImage image = info->grab().toImage();
         const int rowHeight = QFontMetrics(info->font()).height();
         for (const int row : {0, 6, 13, 19}) {
-            EXPECT_EQ(image.pixelColor(30, row * rowHeight + 10), QColor(0, 255, 0)) << "lamp row " << row;
+            EXPECT_EQ(image.pixelColor(30, row * rowHeight + 10), QColor(0, 255, 0))
+                << "lamp row " << row;
         }
 
         info->move(123, 77);

@@ -54,7 +54,8 @@ std::string Capture(const std::vector<std::string>& argv, int& status) {
         close(fds[0]);
         close(fds[1]);
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -62,7 +63,8 @@ std::string Capture(const std::vector<std::string>& argv, int& status) {
     close(fds[1]);
     std::string out;
     char buffer[65536];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
     close(fds[0]);
     waitpid(pid, &status, 0);
     status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
@@ -84,8 +86,9 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth)
         const char* name;
         double tolerance;
     };
-    static constexpr Field kFields[] = {{"lat", 2e-6},         {"lon", 2e-6},        {"alt", 0.05},
-                                        {"pressure", 0.05},    {"temperature", 0.01}, {"humidity", 0.1}};
+    static constexpr Field kFields[] = {{"lat", 2e-6},         {"lon", 2e-6},
+                                        {"alt", 0.05},         {"pressure", 0.05},
+                                        {"temperature", 0.01}, {"humidity", 0.1}};
     int errors = 0;
     for (const json& d : decoded) {
         const json* t = nullptr;
@@ -93,16 +96,19 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth)
             if (candidate["frame"] == d["frame"]) t = &candidate;
         }
         if (!t) {
-            if (d.value("status_ok", 0)) ++errors, std::cerr << "frame " << d["frame"] << " was never sent\n";
+            if (d.value("status_ok", 0))
+                ++errors, std::cerr << "frame " << d["frame"] << " was never sent\n";
             continue;
         }
         if (d.value("status_ok", 0) && d["serial"] != (*t)["serial"]) {
             ++errors;
-            std::cerr << "frame " << d["frame"] << ": serial " << d["serial"] << ", sent " << (*t)["serial"] << "\n";
+            std::cerr << "frame " << d["frame"] << ": serial " << d["serial"] << ", sent "
+                      << (*t)["serial"] << "\n";
         }
         if (d.contains("tow_ms") && d["tow_ms"] != (*t)["tow_ms"]) {
             ++errors;
-            std::cerr << "frame " << d["frame"] << ": tow_ms " << d["tow_ms"] << ", sent " << (*t)["tow_ms"] << "\n";
+            std::cerr << "frame " << d["frame"] << ": tow_ms " << d["tow_ms"] << ", sent "
+                      << (*t)["tow_ms"] << "\n";
         }
         for (const Field& f : kFields) {
             if (!d.contains(f.name) || !t->contains(f.name)) continue;
@@ -110,7 +116,8 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth)
             const double sent = (*t)[f.name].get<double>();
             if (std::fabs(got - sent) > f.tolerance) {
                 ++errors;
-                std::cerr << "frame " << d["frame"] << ": " << f.name << " " << got << ", sent " << sent << "\n";
+                std::cerr << "frame " << d["frame"] << ": " << f.name << " " << got << ", sent "
+                          << sent << "\n";
             }
         }
     }
@@ -125,28 +132,43 @@ int main(int argc, char** argv) {
     fs::path caseDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--cli" && i + 1 < argc) cli = argv[++i];
-        else if (a == "--rebuild") rebuild = true;
-        else caseDir = a;
+        if (a == "--cli" && i + 1 < argc)
+            cli = argv[++i];
+        else if (a == "--rebuild")
+            rebuild = true;
+        else
+            caseDir = a;
     }
     if (cli.empty() || caseDir.empty()) {
         std::cerr << "usage: regress_runner --cli PATH [--rebuild] CASE_DIR\n";
         return 2;
     }
-    const json config = fs::exists(caseDir / "case.json") ? json::parse(ReadFile(caseDir / "case.json")) : json::object();
+    const json config = fs::exists(caseDir / "case.json")
+                            ? json::parse(ReadFile(caseDir / "case.json"))
+                            : json::object();
     const fs::path clip = FindClip(caseDir);
     if (clip.empty()) {
         std::cerr << caseDir << ": no .wav or .flac clip\n";
         return 2;
     }
 
-    const fs::path logDir = fs::temp_directory_path() / ("teltrace-regress-" + std::to_string(getpid()));
+    const fs::path logDir =
+        fs::temp_directory_path() / ("teltrace-regress-" + std::to_string(getpid()));
     // The case must not depend on the settings of whoever runs it: a missing file means defaults.
     const fs::path noSettings = logDir / "no-settings.ini";
-    std::vector<std::string> command = {cli, "--json", "--settings", noSettings.string(), "--log-dir", logDir.string(), "--start-time",
-                                        config.value("start_time", kDefaultStartTime), "-m",
-                                        config.value("mode", caseDir.parent_path().filename().string())};
-    for (const auto& extra : config.value("args", json::array())) command.push_back(extra.get<std::string>());
+    std::vector<std::string> command = {
+        cli,
+        "--json",
+        "--settings",
+        noSettings.string(),
+        "--log-dir",
+        logDir.string(),
+        "--start-time",
+        config.value("start_time", kDefaultStartTime),
+        "-m",
+        config.value("mode", caseDir.parent_path().filename().string())};
+    for (const auto& extra : config.value("args", json::array()))
+        command.push_back(extra.get<std::string>());
     command.push_back(clip.string());
     int status = 0;
     const std::string output = Capture(command, status);
@@ -158,37 +180,48 @@ int main(int argc, char** argv) {
 
     if (rebuild) {
         std::ofstream(caseDir / "expected.jsonl") << output;
-        std::cout << caseDir << ": expected.jsonl rewritten (" << ParseLines(output).size() << " frames)\n";
+        std::cout << caseDir << ": expected.jsonl rewritten (" << ParseLines(output).size()
+                  << " frames)\n";
         return 0;
     }
 
     const std::vector<json> got = ParseLines(output);
-    const int truthErrors = fs::exists(caseDir / "truth.jsonl") ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl"))) : 0;
+    const int truthErrors = fs::exists(caseDir / "truth.jsonl")
+                                ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl")))
+                                : 0;
     if (truthErrors) {
-        std::cerr << caseDir.filename().string() << ": " << truthErrors << " decoded value(s) differ from the truth\n";
+        std::cerr << caseDir.filename().string() << ": " << truthErrors
+                  << " decoded value(s) differ from the truth\n";
         return 1;
     }
     const std::vector<json> expected = ParseLines(ReadFile(caseDir / "expected.jsonl"));
     std::set<std::string> ignore;
-    for (const auto& f : config.value("ignore", json::array())) ignore.insert(f.get<std::string>());
+    for (const auto& f : config.value("ignore", json::array()))
+        ignore.insert(f.get<std::string>());
     const json tolerance = config.value("tolerance", json::object());
 
     int differences = 0;
     auto report = [&](size_t line, const std::string& what) {
-        if (++differences <= 20) std::cerr << caseDir.filename().string() << " frame line " << line + 1 << ": " << what << "\n";
+        if (++differences <= 20)
+            std::cerr << caseDir.filename().string() << " frame line " << line + 1 << ": " << what
+                      << "\n";
     };
     if (got.size() != expected.size()) {
-        report(std::min(got.size(), expected.size()),
-               "decoded " + std::to_string(got.size()) + " frames, expected " + std::to_string(expected.size()));
+        report(std::min(got.size(), expected.size()), "decoded " + std::to_string(got.size()) +
+                                                          " frames, expected " +
+                                                          std::to_string(expected.size()));
     }
     for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
         std::set<std::string> keys;
-        for (const auto& [k, v] : expected[i].items()) keys.insert(k);
-        for (const auto& [k, v] : got[i].items()) keys.insert(k);
+        for (const auto& [k, v] : expected[i].items())
+            keys.insert(k);
+        for (const auto& [k, v] : got[i].items())
+            keys.insert(k);
         for (const std::string& key : keys) {
             if (ignore.count(key)) continue;
             if (!expected[i].contains(key) || !got[i].contains(key)) {
-                report(i, "field '" + key + "' " + (got[i].contains(key) ? "not expected" : "missing"));
+                report(i, "field '" + key + "' " +
+                              (got[i].contains(key) ? "not expected" : "missing"));
                 continue;
             }
             const json& e = expected[i][key];

@@ -10,7 +10,7 @@
 namespace teltrace::test {
 
 class RecordingCanvas : public Canvas {
-public:
+  public:
     struct TextItem {
         int x, y;
         std::string text;
@@ -24,14 +24,18 @@ public:
     std::vector<EllipseItem> ellipses;
     std::vector<std::string> operations;  // every call in order, briefly
 
-    void SetPen(Colour c, int w, PenStyle) override { operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w)); }
+    void SetPen(Colour c, int w, PenStyle) override {
+        operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w));
+    }
     void SetBrush(Colour c) override { brush_ = c; }
     void SetNoBrush() override { brush_ = 0xFFFFFFFF; }
     void SetTextColour(Colour) override {}
-    void SetTextBackground(Colour c) override { operations.push_back("textbg " + std::to_string(c)); }
+    void SetTextBackground(Colour c) override {
+        operations.push_back("textbg " + std::to_string(c));
+    }
     void FillRect(int l, int t, int w, int h, Colour c) override {
-        operations.push_back("fill " + std::to_string(l) + "," + std::to_string(t) + " " + std::to_string(w) + "x" +
-                             std::to_string(h) + " " + std::to_string(c));
+        operations.push_back("fill " + std::to_string(l) + "," + std::to_string(t) + " " +
+                             std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(c));
     }
     void SetPixel(int, int, Colour) override { operations.push_back("pixel"); }
     void Line(int, int, int, int) override { operations.push_back("line"); }
@@ -45,7 +49,9 @@ public:
         texts.push_back({x, y, std::string(text)});
         operations.push_back("text");
     }
-    TextExtent MeasureText(std::string_view text) override { return {7 * static_cast<int>(text.size()), 16}; }
+    TextExtent MeasureText(std::string_view text) override {
+        return {7 * static_cast<int>(text.size()), 16};
+    }
 
     // The text drawn at a position, or "<none>".
     std::string TextAt(int x, int y) const {
@@ -56,7 +62,7 @@ public:
         return found;
     }
 
-private:
+  private:
     Colour brush_ = 0xFFFFFFFF;
 };
 

@@ -15,7 +15,7 @@ namespace teltrace::test {
 
 // Settings kept in maps; `existing` says whether open() finds a stored key.
 class MemorySettingsStore : public SettingsStore {
-public:
+  public:
     bool existing = false;
     std::map<std::string, int32_t, std::less<>> ints;
     std::map<std::string, double, std::less<>> doubles;
@@ -31,18 +31,22 @@ public:
         if (v && v->size() > max) return std::nullopt;
         return v;
     }
-    std::optional<PlacementBytes> readRecord(std::string_view n) override { return Find(records, n); }
+    std::optional<PlacementBytes> readRecord(std::string_view n) override {
+        return Find(records, n);
+    }
     void writeInt(std::string_view n, int32_t v) override { ints[std::string(n)] = v; }
     void writeDouble(std::string_view n, double v) override { doubles[std::string(n)] = v; }
     void writeText(std::string_view n, std::string_view v) override { texts[std::string(n)] = v; }
-    void writeRecord(std::string_view n, const PlacementBytes& v) override { records[std::string(n)] = v; }
+    void writeRecord(std::string_view n, const PlacementBytes& v) override {
+        records[std::string(n)] = v;
+    }
     bool save() override {
         ++saves;
         existing = true;
         return true;
     }
 
-private:
+  private:
     template <typename Map>
     static std::optional<typename Map::mapped_type> Find(const Map& map, std::string_view n) {
         const auto it = map.find(n);
@@ -56,7 +60,8 @@ inline constexpr int64_t kTestNow = 1797328800;
 
 struct TestDocument {
     explicit TestDocument(AudioInput* input = nullptr, int64_t now = kTestNow)
-        : clock(now), doc(std::make_unique<CTeltraceDoc>(DocumentServices{ui, clock, &store, input})) {}
+        : clock(now),
+          doc(std::make_unique<CTeltraceDoc>(DocumentServices{ui, clock, &store, input})) {}
 
     HeadlessUiHost ui;
     ManualClock clock;

@@ -15,7 +15,9 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: teltrace-screenshot OUT.png SECONDS [--source-file F] [--log-dir D] [--settings S]\n");
+        std::fprintf(stderr,
+                     "usage: teltrace-screenshot OUT.png SECONDS [--source-file F] [--log-dir D] "
+                     "[--settings S]\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -34,7 +36,8 @@ int main(int argc, char** argv) {
     app.Frame().move(20, 20);
     app.Frame().resize(760, 520);
     app.Frame().show();
-    QTimer::singleShot(0, &app.Frame(), [&app] { app.Frame().Run(teltrace::CommandId::StartRs41); });
+    QTimer::singleShot(0, &app.Frame(),
+                       [&app] { app.Frame().Run(teltrace::CommandId::StartRs41); });
     QTimer::singleShot(seconds * 1000, &app.Frame(), [&] {
         QScreen* screen = QGuiApplication::primaryScreen();
         const bool saved = screen && screen->grabWindow(0).copy(0, 0, 1080, 560).save(out);

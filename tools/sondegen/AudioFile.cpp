@@ -14,8 +14,10 @@ bool WriteAudio8(const std::string& path, const std::vector<uint8_t>& samples) {
     if (!f) return false;
     // 8-bit values survive the trip through 16-bit words exactly.
     std::vector<short> words(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) words[i] = static_cast<short>((samples[i] - 128) * 256);
-    const sf_count_t written = sf_write_short(f, words.data(), static_cast<sf_count_t>(words.size()));
+    for (size_t i = 0; i < samples.size(); ++i)
+        words[i] = static_cast<short>((samples[i] - 128) * 256);
+    const sf_count_t written =
+        sf_write_short(f, words.data(), static_cast<sf_count_t>(words.size()));
     sf_close(f);
     return written == static_cast<sf_count_t>(samples.size());
 }

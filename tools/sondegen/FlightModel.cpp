@@ -19,7 +19,9 @@ double TemperatureAt(double h) {
     return -56.5 + (h - 20000) / 1000.0;
 }
 
-double HumidityAt(double h) { return std::clamp(80.0 - 75.0 * h / 12000.0, 5.0, 80.0); }
+double HumidityAt(double h) {
+    return std::clamp(80.0 - 75.0 * h / 12000.0, 5.0, 80.0);
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ FlightState FlightModel::At(double t) const {
     const double north = p_.windSpeed * std::cos(towards) * t;
     const double east = p_.windSpeed * std::sin(towards) * t;
     s.lat = p_.launchLat + north / kEarthRadius * 180.0 / kPi;
-    s.lon = p_.launchLon + east / (kEarthRadius * std::cos(p_.launchLat * kPi / 180.0)) * 180.0 / kPi;
+    s.lon =
+        p_.launchLon + east / (kEarthRadius * std::cos(p_.launchLat * kPi / 180.0)) * 180.0 / kPi;
     s.alt = height;
     s.pressure = teltrace::PressureFromHeight(height);
     s.temperature = TemperatureAt(height);

@@ -9,12 +9,12 @@ struct FlightParameters {
     double launchLat = 52.2;
     double launchLon = 13.4;
     double launchAlt = 100;
-    double climbRate = 5.0;       // m/s
-    double burstHeight = 30000;   // m
-    double descentRate = 15.0;    // m/s near the ground, faster above
-    double windSpeed = 10.0;      // m/s
-    double windFrom = 270.0;      // degrees, the direction the wind comes from
-    double startHeightOffset = 0; // start the recording this many metres into the ascent
+    double climbRate = 5.0;        // m/s
+    double burstHeight = 30000;    // m
+    double descentRate = 15.0;     // m/s near the ground, faster above
+    double windSpeed = 10.0;       // m/s
+    double windFrom = 270.0;       // degrees, the direction the wind comes from
+    double startHeightOffset = 0;  // start the recording this many metres into the ascent
 };
 
 struct FlightState {
@@ -26,12 +26,12 @@ struct FlightState {
 };
 
 class FlightModel {
-public:
+  public:
     explicit FlightModel(const FlightParameters& p);
     // The state `seconds` after the recording starts.
     FlightState At(double seconds) const;
 
-private:
+  private:
     FlightParameters p_;
     double ascentSeconds_;
 };

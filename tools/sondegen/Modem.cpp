@@ -69,7 +69,8 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
             s += a * PulseAt(bitPos - static_cast<double>(k) - 0.5);
         }
         bool dropped = false;
-        for (const Dropout& d : dropouts) dropped = dropped || (t >= d.start && t < d.start + d.length);
+        for (const Dropout& d : dropouts)
+            dropped = dropped || (t >= d.start && t < d.start + d.length);
         if (dropped) s = 0;
         double x = s + noise(rng_);
         if (imp_.lowpassHz > 0) x = lowpass(x);

@@ -10,31 +10,31 @@
 namespace sondegen {
 
 struct Impairments {
-    double snrDb = 60;        // white noise relative to the signal's power
-    double level = 0.5;       // peak signal as a share of full scale
-    double dcOffset = 0;      // share of full scale
-    double clockPpm = 0;      // transmitter bit clock error
-    bool invert = false;      // the other sign of discriminator
-    double lowpassHz = 0;     // receiver audio bandwidth (0: none)
-    double highpassHz = 0;    // AC coupling (0: none)
-    bool speaker = false;     // through a loudspeaker output: strongly high-passed
-    double speakerHz = 150;   // corner of the loudspeaker path
+    double snrDb = 60;       // white noise relative to the signal's power
+    double level = 0.5;      // peak signal as a share of full scale
+    double dcOffset = 0;     // share of full scale
+    double clockPpm = 0;     // transmitter bit clock error
+    bool invert = false;     // the other sign of discriminator
+    double lowpassHz = 0;    // receiver audio bandwidth (0: none)
+    double highpassHz = 0;   // AC coupling (0: none)
+    bool speaker = false;    // through a loudspeaker output: strongly high-passed
+    double speakerHz = 150;  // corner of the loudspeaker path
 };
 
 struct Dropout {
-    double start = 0;    // seconds
-    double length = 0;   // seconds
+    double start = 0;   // seconds
+    double length = 0;  // seconds
 };
 
 class FskRenderer {
-public:
+  public:
     FskRenderer(double bitRate, double gaussianBt, const Impairments& imp, uint32_t seed);
 
     // Bits in transmission order (0/1), `bits` per second of transmitter time.
-    void Render(const std::vector<uint8_t>& bits, double seconds, const std::vector<Dropout>& dropouts,
-                std::vector<uint8_t>& out);
+    void Render(const std::vector<uint8_t>& bits, double seconds,
+                const std::vector<Dropout>& dropouts, std::vector<uint8_t>& out);
 
-private:
+  private:
     double PulseAt(double t) const;  // the filtered pulse of one bit, t in bit periods
 
     double bitRate_;

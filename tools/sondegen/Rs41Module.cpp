@@ -30,7 +30,7 @@ struct BlockSpec {
     uint8_t id;
 };
 constexpr BlockSpec kBlocks[] = {
-    {"status", 59, 40, 0x79}, {"ptu", 103, 42, 0x7A},      {"gpstime", 149, 30, 0x7C},
+    {"status", 59, 40, 0x79},  {"ptu", 103, 42, 0x7A},      {"gpstime", 149, 30, 0x7C},
     {"gpsraw", 183, 89, 0x7D}, {"position", 276, 21, 0x7B}, {"aux", 301, 21, 0x7E},
 };
 
@@ -59,7 +59,8 @@ void Put32(uint8_t* f, int p, uint32_t v) {
 void PutFloat(std::vector<uint8_t>& image, int at, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i) image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 // The v in [lo, hi] where the monotonic f(v) meets target.
@@ -96,7 +97,8 @@ Rs41Module::Rs41Module(const Rs41Options& options, const FlightModel& flight)
 
 void Rs41Module::BuildCalibration() {
     calibration_.assign(kFragments * 16, 0);
-    for (size_t i = 0; i < calibration_.size(); ++i) calibration_[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < calibration_.size(); ++i)
+        calibration_[i] = static_cast<uint8_t>(i * 7 + 3);
     const int khz = static_cast<int>(std::lround((o_.frequencyMHz - 400.0) * 1000.0));
     calibration_[3] = static_cast<uint8_t>(khz / 40);
     calibration_[2] = static_cast<uint8_t>(((khz % 40) / 10) << 6);
@@ -105,7 +107,8 @@ void Rs41Module::BuildCalibration() {
     PutFloat(calibration_, teltrace::rs41cal::kHumTempC3, kTempC1);
     PutFloat(calibration_, teltrace::rs41cal::kHumTempC4, kTempC2);
     PutFloat(calibration_, teltrace::rs41cal::kHumidityH0, kHumidityH0);
-    for (int k = 0; k < 17; ++k) PutFloat(calibration_, 606 + 4 * k, kPressure[k]);
+    for (int k = 0; k < 17; ++k)
+        PutFloat(calibration_, 606 + 4 * k, kPressure[k]);
     static constexpr uint8_t kNoSensor[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC6};
     for (int i = 0; i < 8; ++i) {
         calibration_[static_cast<size_t>(teltrace::rs41cal::kNoPressureMarker + i)] =
@@ -131,14 +134,16 @@ Rs41Frame Rs41Module::Frame(int index) const {
 
     // Status.
     Put16(f, 59, static_cast<uint32_t>(frameNumber));
-    for (size_t i = 0; i < 8 && i < o_.serial.size(); ++i) f[61 + i] = static_cast<uint8_t>(o_.serial[i]);
+    for (size_t i = 0; i < 8 && i < o_.serial.size(); ++i)
+        f[61 + i] = static_cast<uint8_t>(o_.serial[i]);
     f[69] = 29;  // battery, 0.1 V
     f[82] = static_cast<uint8_t>(fragment);
     std::memcpy(f + 83, calibration_.data() + fragment * 16, 16);
 
     // PTU: channels that give the model's values through the sonde's formulas.
     CalibrationStore cal;
-    for (size_t i = 0; i < calibration_.size(); ++i) cal.image[i] = calibration_[i];
+    for (size_t i = 0; i < calibration_.size(); ++i)
+        cal.image[i] = calibration_[i];
     ChannelSet ch{};
     ch[1] = ch[7] = kTempRefLow;
     ch[2] = ch[8] = kTempRefHigh;
@@ -153,22 +158,48 @@ Rs41Frame Rs41Module::Frame(int index) const {
         c[static_cast<size_t>(k)] = Between(lo, hi, ratio);
         return c;
     };
-    ch[0] = Between(kTempRefLow, kTempRefHigh, Solve([&](double g) { return teltrace::Rs41Temperature(cal, with(0, g, kTempRefLow, kTempRefHigh)); }, -2, 4, s.temperature));
+    ch[0] = Between(kTempRefLow, kTempRefHigh,
+                    Solve(
+                        [&](double g) {
+                            return teltrace::Rs41Temperature(cal,
+                                                             with(0, g, kTempRefLow, kTempRefHigh));
+                        },
+                        -2, 4, s.temperature));
     // The humidity sensor runs 5 degrees warmer than the air, which the formula expects.
-    ch[6] = Between(kTempRefLow, kTempRefHigh, Solve([&](double g) { return teltrace::Rs41HumiditySensorTemp(cal, with(6, g, kTempRefLow, kTempRefHigh)); }, -2, 4, s.temperature + 5));
-    ch[11] = Between(kPressRefLow, kPressRefHigh, Solve([&](double x) { return teltrace::Rs41SensorPressure(cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp); }, 0, 1.3, s.pressure));
+    ch[6] = Between(kTempRefLow, kTempRefHigh,
+                    Solve(
+                        [&](double g) {
+                            return teltrace::Rs41HumiditySensorTemp(
+                                cal, with(6, g, kTempRefLow, kTempRefHigh));
+                        },
+                        -2, 4, s.temperature + 5));
+    ch[11] = Between(kPressRefLow, kPressRefHigh,
+                     Solve(
+                         [&](double x) {
+                             return teltrace::Rs41SensorPressure(
+                                 cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp);
+                         },
+                         0, 1.3, s.pressure));
     const double pressure = o_.noPressureSensor ? teltrace::PressureFromHeight(s.alt)
                                                 : teltrace::Rs41SensorPressure(cal, ch, auxTemp);
     const double temperature = teltrace::Rs41Temperature(cal, ch);
     const double sensorT = teltrace::Rs41HumiditySensorTemp(cal, ch);
-    ch[3] = Between(kHumRefLow, kHumRefHigh, Solve([&](double r) { return teltrace::Rs41Humidity(cal, with(3, r, kHumRefLow, kHumRefHigh), pressure, temperature, sensorT); }, 0.5, 1.5, s.humidity));
-    for (int k = 0; k < 12; ++k) Put24(f, 103 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
+    ch[3] = Between(kHumRefLow, kHumRefHigh,
+                    Solve(
+                        [&](double r) {
+                            return teltrace::Rs41Humidity(cal, with(3, r, kHumRefLow, kHumRefHigh),
+                                                          pressure, temperature, sensorT);
+                        },
+                        0.5, 1.5, s.humidity));
+    for (int k = 0; k < 12; ++k)
+        Put24(f, 103 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
     Put16(f, 141, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(auxTemp))));
 
     // GPS time and raw block.
     Put16(f, 149, static_cast<uint32_t>(o_.gpsWeek));
     Put32(f, 151, tow);
-    for (int p = 183; p < 272; ++p) f[p] = static_cast<uint8_t>((p * 31 + index * 17) & 0xFF);
+    for (int p = 183; p < 272; ++p)
+        f[p] = static_cast<uint8_t>((p * 31 + index * 17) & 0xFF);
 
     // Position: ECEF in cm, velocity in cm/s, satellites.
     if (!o_.noFix) {
@@ -181,7 +212,8 @@ Rs41Frame Rs41Module::Frame(int index) const {
     }
 
     // Auxiliary bytes.
-    for (int p = 301; p < 322; ++p) f[p] = static_cast<uint8_t>(0x40 + ((p + index) % 26));
+    for (int p = 301; p < 322; ++p)
+        f[p] = static_cast<uint8_t>(0x40 + ((p + index) % 26));
 
     std::string damaged;
     for (const BlockSpec& b : kBlocks) {
@@ -198,8 +230,8 @@ Rs41Frame Rs41Module::Frame(int index) const {
                   "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
                   "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"climb\":%.3f,\"pressure\":%.3f,"
                   "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]}",
-                  index, frameNumber, o_.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt, s.climb,
-                  pressure, temperature,
+                  index, frameNumber, o_.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
+                  s.climb, pressure, temperature,
                   teltrace::Rs41Humidity(cal, ch, pressure, temperature, sensorT),
                   o_.noFix ? "true" : "false", damaged.c_str());
     out.truthJson = truth;
@@ -214,13 +246,15 @@ std::vector<uint8_t> Rs41Module::Bits(int seconds, std::vector<std::string>* tru
     std::vector<uint8_t> bits;
     bits.reserve(static_cast<size_t>(seconds) * kBitsPerSecond);
     auto idle = [&bits](int count) {
-        for (int i = 0; i < count; ++i) bits.push_back(static_cast<uint8_t>(bits.size() & 1));
+        for (int i = 0; i < count; ++i)
+            bits.push_back(static_cast<uint8_t>(bits.size() & 1));
     };
     for (int k = 0; k < seconds; ++k) {
         idle(kLeadingIdleBits);
         const Rs41Frame frame = Frame(k);
         for (const uint8_t byte : frame.bytes) {
-            for (int b = 0; b < 8; ++b) bits.push_back((byte >> b) & 1);  // least significant bit first
+            for (int b = 0; b < 8; ++b)
+                bits.push_back((byte >> b) & 1);  // least significant bit first
         }
         idle(kBitsPerSecond - kLeadingIdleBits - kFrameBytes * 8);
         if (truth) truth->push_back(frame.truthJson);

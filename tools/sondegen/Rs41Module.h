@@ -32,7 +32,7 @@ struct Rs41Frame {
 };
 
 class Rs41Module {
-public:
+  public:
     Rs41Module(const Rs41Options& options, const FlightModel& flight);
     Rs41Frame Frame(int index) const;
     // All bits of `seconds` seconds of transmission: idle, a frame, idle, every second.
@@ -41,7 +41,7 @@ public:
     static constexpr double kBitRate = 4800.0;
     static constexpr double kGaussianBt = 0.5;
 
-private:
+  private:
     void BuildCalibration();
 
     Rs41Options o_;

@@ -52,7 +52,9 @@ void Usage() {
         stderr);
 }
 
-bool ParsePair(const char* text, double& a, double& b) { return std::sscanf(text, "%lf,%lf", &a, &b) == 2; }
+bool ParsePair(const char* text, double& a, double& b) {
+    return std::sscanf(text, "%lf,%lf", &a, &b) == 2;
+}
 
 }  // namespace
 
@@ -83,29 +85,43 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (a == "-o") outPath = value();
-        else if (a == "--truth") truthPath = value();
-        else if (a == "--seconds") seconds = std::atoi(value());
-        else if (a == "--seed") seed = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
-        else if (a == "--serial") rs41.serial = value();
-        else if (a == "--frame") rs41.firstFrame = std::atoi(value());
-        else if (a == "--fragment") rs41.firstFragment = std::atoi(value());
+        if (a == "-o")
+            outPath = value();
+        else if (a == "--truth")
+            truthPath = value();
+        else if (a == "--seconds")
+            seconds = std::atoi(value());
+        else if (a == "--seed")
+            seed = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+        else if (a == "--serial")
+            rs41.serial = value();
+        else if (a == "--frame")
+            rs41.firstFrame = std::atoi(value());
+        else if (a == "--fragment")
+            rs41.firstFragment = std::atoi(value());
         else if (a == "--launch") {
-            if (std::sscanf(value(), "%lf,%lf,%lf", &flight.launchLat, &flight.launchLon, &flight.launchAlt) != 3) {
+            if (std::sscanf(value(), "%lf,%lf,%lf", &flight.launchLat, &flight.launchLon,
+                            &flight.launchAlt) != 3) {
                 std::fputs("teltrace-sondegen: --launch takes LAT,LON,ALT\n", stderr);
                 return 2;
             }
-        } else if (a == "--start-height") flight.startHeightOffset = std::atof(value());
-        else if (a == "--climb") flight.climbRate = std::atof(value());
-        else if (a == "--burst") flight.burstHeight = std::atof(value());
-        else if (a == "--descent") flight.descentRate = std::atof(value());
+        } else if (a == "--start-height")
+            flight.startHeightOffset = std::atof(value());
+        else if (a == "--climb")
+            flight.climbRate = std::atof(value());
+        else if (a == "--burst")
+            flight.burstHeight = std::atof(value());
+        else if (a == "--descent")
+            flight.descentRate = std::atof(value());
         else if (a == "--wind") {
             if (!ParsePair(value(), flight.windSpeed, flight.windFrom)) {
                 std::fputs("teltrace-sondegen: --wind takes SPEED,FROM\n", stderr);
                 return 2;
             }
-        } else if (a == "--no-fix") rs41.noFix = true;
-        else if (a == "--no-pressure-sensor") rs41.noPressureSensor = true;
+        } else if (a == "--no-fix")
+            rs41.noFix = true;
+        else if (a == "--no-pressure-sensor")
+            rs41.noPressureSensor = true;
         else if (a == "--corrupt") {
             const std::string spec = value();
             const size_t at = spec.find('@');
@@ -115,14 +131,22 @@ int main(int argc, char** argv) {
                 return 2;
             }
             rs41.corrupt.insert({block, std::atoi(spec.c_str() + at + 1)});
-        } else if (a == "--snr") imp.snrDb = std::atof(value());
-        else if (a == "--level") imp.level = std::atof(value());
-        else if (a == "--dc") imp.dcOffset = std::atof(value());
-        else if (a == "--ppm") imp.clockPpm = std::atof(value());
-        else if (a == "--invert") imp.invert = true;
-        else if (a == "--lowpass") imp.lowpassHz = std::atof(value());
-        else if (a == "--highpass") imp.highpassHz = std::atof(value());
-        else if (a == "--speaker") imp.speaker = true;
+        } else if (a == "--snr")
+            imp.snrDb = std::atof(value());
+        else if (a == "--level")
+            imp.level = std::atof(value());
+        else if (a == "--dc")
+            imp.dcOffset = std::atof(value());
+        else if (a == "--ppm")
+            imp.clockPpm = std::atof(value());
+        else if (a == "--invert")
+            imp.invert = true;
+        else if (a == "--lowpass")
+            imp.lowpassHz = std::atof(value());
+        else if (a == "--highpass")
+            imp.highpassHz = std::atof(value());
+        else if (a == "--speaker")
+            imp.speaker = true;
         else if (a == "--dropout") {
             Dropout d;
             if (!ParsePair(value(), d.start, d.length)) {
@@ -154,7 +178,8 @@ int main(int argc, char** argv) {
     }
     if (!truthPath.empty()) {
         std::ofstream out(truthPath);
-        for (const std::string& line : truth) out << line << '\n';
+        for (const std::string& line : truth)
+            out << line << '\n';
         if (!out) {
             std::fprintf(stderr, "teltrace-sondegen: cannot write %s\n", truthPath.c_str());
             return 3;

@@ -99,6 +99,8 @@ std::span<const uint8_t> CapturePipeline::TakeFinishedBlock() {
     return {processing, recorded};
 }
 
-bool CapturePipeline::Exhausted() const { return input_ && input_->Exhausted(); }
+bool CapturePipeline::Exhausted() const {
+    return input_ && input_->Exhausted();
+}
 
 }  // namespace teltrace

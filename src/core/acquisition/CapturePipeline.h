@@ -23,7 +23,7 @@ using WaveErrorReporter = std::function<void(std::string_view prefix, int code)>
 std::string_view WaveErrorText(int code);
 
 class CapturePipeline {
-public:
+  public:
     CapturePipeline();
 
     void SetInput(AudioInput* input) { input_ = input; }
@@ -44,7 +44,7 @@ public:
     bool Exhausted() const;
     int RingIndex() const { return ringIndex_; }
 
-private:
+  private:
     AudioInput* input_ = nullptr;
     // Blocks 0..3 are the capture ring, block 4 the processing block.
     FixedArray<uint8_t> blocks_{(kCaptureBlocks + 1) * kBlockBytes};

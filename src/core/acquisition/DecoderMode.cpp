@@ -40,7 +40,9 @@ constexpr std::array<DecoderModeInfo, kDecoderModeCount> kModes{{
 
 }  // namespace
 
-std::span<const DecoderModeInfo> DecoderModes() { return kModes; }
+std::span<const DecoderModeInfo> DecoderModes() {
+    return kModes;
+}
 
 const DecoderModeInfo* FindDecoderMode(int32_t mode) {
     if (mode < 0 || mode >= kDecoderModeCount) return nullptr;

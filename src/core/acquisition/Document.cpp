@@ -145,8 +145,8 @@ bool CTeltraceDoc::StartCapture() {
     const DecoderModeInfo* info = FindDecoderMode(mode);
     if (!info || !DecoderFor(mode)) {
         const std::string family = info ? std::string(info->familyName) : Format("mode %d", mode);
-        ui_.messageBox(Format("%s decoding is not available in this version of Teltrace.",
-                              family.c_str()));
+        ui_.messageBox(
+            Format("%s decoding is not available in this version of Teltrace.", family.c_str()));
         return false;
     }
 
@@ -158,9 +158,8 @@ bool CTeltraceDoc::StartCapture() {
     } else {
         pipeline_.SetInput(soundCard_);
     }
-    const int slot = settings.soundcard >= 0 && settings.soundcard < kDeviceSlots
-                         ? settings.soundcard
-                         : 0;
+    const int slot =
+        settings.soundcard >= 0 && settings.soundcard < kDeviceSlots ? settings.soundcard : 0;
     const bool opened = pipeline_.Open(
         devices[static_cast<size_t>(slot)].id,
         [this](std::string_view prefix, int code) { ReportWaveError(prefix, code); });
@@ -219,7 +218,8 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
         // The mode is read for every sample, and a stop ends the block at the next sample.
         for (const uint8_t sample : samples) {
             if (!running) break;
-            if (SampleDecoder* decoder = DecoderFor(settings.decode)) decoder->ProcessSample(sample);
+            if (SampleDecoder* decoder = DecoderFor(settings.decode))
+                decoder->ProcessSample(sample);
             ++decoded;
         }
     }
@@ -230,7 +230,8 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
 
 void CTeltraceDoc::PipelineTick() {
     if (!running) return;
-    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs)) return;  // no audio in APRS mode
+    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs))
+        return;  // no audio in APRS mode
     ProcessAudioBuffer();
     // A recording played as live audio stops decoding when it ends.
     if (running && fileSource_ && pipeline_.Input() == fileSource_.get() && pipeline_.Exhausted()) {

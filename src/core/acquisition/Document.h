@@ -46,11 +46,11 @@ struct DocumentServices {
     AudioInput* audioInput = nullptr;        // the sound card (or the runner's one input)
     // Opens a recording to be read as if it were live audio (the "Source from file" choice).
     std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
-    bool saveSettingsAtExit = true;          // false: read the settings, never write them
+    bool saveSettingsAtExit = true;  // false: read the settings, never write them
 };
 
 class CTeltraceDoc {
-public:
+  public:
     explicit CTeltraceDoc(const DocumentServices& services);
     ~CTeltraceDoc();
     CTeltraceDoc(const CTeltraceDoc&) = delete;
@@ -113,7 +113,7 @@ public:
     Rs41Decoder* Rs41() const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
-private:
+  private:
     void ResetSessionState();
     // Hooks for work that later parts of the program add; each does nothing yet.
     void PollLocalGps() {}         // local GPS receiver input

@@ -13,7 +13,7 @@ template <typename T>
 class FixedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
-public:
+  public:
     explicit FixedArray(size_t size)
         : data_(static_cast<T*>(std::calloc(size, sizeof(T)))), size_(size) {
         if (!data_) throw std::bad_alloc();
@@ -28,7 +28,7 @@ public:
     const T* data() const { return data_; }
     size_t size() const { return size_; }
 
-private:
+  private:
     T* data_;
     size_t size_;
 };

@@ -70,7 +70,8 @@ uint16_t Crc16UpdateBitwise(uint16_t crc, uint8_t byte) {
 
 uint16_t Crc16(const uint8_t* data, size_t count, uint16_t start) {
     uint16_t crc = start;
-    for (size_t i = 0; i < count; ++i) crc = Crc16Update(crc, data[i]);
+    for (size_t i = 0; i < count; ++i)
+        crc = Crc16Update(crc, data[i]);
     return crc;
 }
 
@@ -101,9 +102,8 @@ double PressureFromHeight(double h) {
     if (h < kStratosphereHeight) {
         return kTropopausePressure * std::exp(-(h - kTropopauseHeight) / kIsothermalScale);
     }
-    return kStratospherePressure *
-           std::pow(1.0 + (h - kStratosphereHeight) / kStratosphereScale,
-                    1.0 / kStratosphereExponent);
+    return kStratospherePressure * std::pow(1.0 + (h - kStratosphereHeight) / kStratosphereScale,
+                                            1.0 / kStratosphereExponent);
 }
 
 double PressureAltitude(double p) {
@@ -129,7 +129,11 @@ std::optional<double> DewPoint(double t, double rh) {
 
 std::string DewPointText(double t, double rh) {
     const auto dew = DewPoint(t, rh);
-    return dew ? Format("%3.1lf\xB0" "C", *dew) : std::string("undef");
+    return dew ? Format(
+                     "%3.1lf\xB0"
+                     "C",
+                     *dew)
+               : std::string("undef");
 }
 
 double JulianDate(int year, int month, int day, int hour, int minute, double second) {
@@ -169,13 +173,14 @@ std::string FileNameSafe(std::string_view text) {
     for (char& c : out) {
         const auto byte = static_cast<unsigned char>(c);
         const bool printable = byte > 0x20 && byte < 0x7F;
-        if (!printable || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
-            c == '"' || c == '<' || c == '>' || c == '|') {
+        if (!printable || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+            c == '<' || c == '>' || c == '|') {
             c = '_';
         }
     }
     // A name made only of dots (".", "..") would name a folder.
-    if (!out.empty() && out.find_first_not_of('.') == std::string::npos) out.assign(out.size(), '_');
+    if (!out.empty() && out.find_first_not_of('.') == std::string::npos)
+        out.assign(out.size(), '_');
     return out;
 }
 
@@ -205,7 +210,8 @@ std::string SynopticFileName(int64_t t, std::string_view serial) {
 
 double Median7(const double* values, int i) {
     double v[7];
-    for (int k = 0; k < 7; ++k) v[k] = values[i - 3 + k];
+    for (int k = 0; k < 7; ++k)
+        v[k] = values[i - 3 + k];
     for (int pass = 0; pass < 8; ++pass) {
         for (int k = 0; k < 6; ++k) {
             if (v[k] > v[k + 1]) {
@@ -221,7 +227,8 @@ double Median7(const double* values, int i) {
 double IntPower(double x, int n) {
     double result = 1.0;
     const int count = n < 0 ? -n : n;
-    for (int k = 0; k < count; ++k) result *= x;
+    for (int k = 0; k < count; ++k)
+        result *= x;
     return n < 0 ? 1.0 / result : result;
 }
 

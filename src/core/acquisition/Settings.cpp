@@ -8,8 +8,7 @@ namespace {
 
 constexpr int32_t kForcedGpsFine = 2;
 
-constexpr SettingDef IntSetting(std::string_view name, int32_t& (*field)(Settings&),
-                                int32_t def) {
+constexpr SettingDef IntSetting(std::string_view name, int32_t& (*field)(Settings&), int32_t def) {
     SettingDef d{};
     d.name = name;
     d.form = SettingForm::Int;
@@ -17,8 +16,7 @@ constexpr SettingDef IntSetting(std::string_view name, int32_t& (*field)(Setting
     d.intDefault = def;
     return d;
 }
-constexpr SettingDef DoubleSetting(std::string_view name, double& (*field)(Settings&),
-                                   double def) {
+constexpr SettingDef DoubleSetting(std::string_view name, double& (*field)(Settings&), double def) {
     SettingDef d{};
     d.name = name;
     d.form = SettingForm::Double;
@@ -45,11 +43,14 @@ constexpr SettingDef RecordSetting(std::string_view name,
 }
 
 #define TT_INT(key, member, def) \
-    IntSetting(key, [](Settings& s) -> int32_t& { return s.member; }, def)
+    IntSetting(                  \
+        key, [](Settings& s) -> int32_t& { return s.member; }, def)
 #define TT_DOUBLE(key, member, def) \
-    DoubleSetting(key, [](Settings& s) -> double& { return s.member; }, def)
+    DoubleSetting(                  \
+        key, [](Settings& s) -> double& { return s.member; }, def)
 #define TT_TEXT(key, member, def) \
-    TextSetting(key, [](Settings& s) -> std::string& { return s.member; }, def)
+    TextSetting(                  \
+        key, [](Settings& s) -> std::string& { return s.member; }, def)
 
 constexpr int32_t kDminDefault = 850000;
 constexpr int32_t kDrangeDefault = 300000;
@@ -145,12 +146,13 @@ const SettingDef kTable[] = {
 }  // namespace
 
 PlacementBytes WindowPlacementRecord::ToBytes() const {
-    const int32_t values[11] = {length, flags, showCommand, minX, minY, maxX,
+    const int32_t values[11] = {length, flags, showCommand, minX,  minY,  maxX,
                                 maxY,   left,  top,         right, bottom};
     PlacementBytes bytes{};
     for (int i = 0; i < 11; ++i) {
         const auto v = static_cast<uint32_t>(values[i]);
-        for (int b = 0; b < 4; ++b) bytes[static_cast<size_t>(4 * i + b)] = static_cast<uint8_t>(v >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[static_cast<size_t>(4 * i + b)] = static_cast<uint8_t>(v >> (8 * b));
     }
     return bytes;
 }
@@ -159,7 +161,8 @@ WindowPlacementRecord WindowPlacementRecord::FromBytes(const PlacementBytes& byt
     int32_t values[11];
     for (int i = 0; i < 11; ++i) {
         uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= uint32_t{bytes[static_cast<size_t>(4 * i + b)]} << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            v |= uint32_t{bytes[static_cast<size_t>(4 * i + b)]} << (8 * b);
         values[i] = static_cast<int32_t>(v);
     }
     WindowPlacementRecord r;
@@ -196,7 +199,9 @@ Settings::Settings() {
     }
 }
 
-std::span<const SettingDef> SettingsTable() { return kTable; }
+std::span<const SettingDef> SettingsTable() {
+    return kTable;
+}
 
 const SettingDef* FindSetting(std::string_view name) {
     for (const SettingDef& def : kTable) {

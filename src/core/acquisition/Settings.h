@@ -44,8 +44,8 @@ struct Settings {
     double launchLat, launchLon;
     double homeLat, homeLon, homeAlt;
     int32_t crcIgnore;
-    int32_t outputData, outputTrack, outputWind, outputGpxTrack, outputOzi, outputSat,
-        outputDelta, outputDebug;
+    int32_t outputData, outputTrack, outputWind, outputGpxTrack, outputOzi, outputSat, outputDelta,
+        outputDebug;
     int32_t currentRings, launchRings, gpsRings, homeRings;
     int32_t geServer;
     int32_t lms6Polarity, m10pPolarity;

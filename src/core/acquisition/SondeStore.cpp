@@ -22,9 +22,10 @@ void CalibrationStore::StoreFragment(int fragment, const uint8_t* bytes) {
 
 float CalibrationStore::Single(int imageIndex) const {
     uint8_t raw[4];
-    for (int i = 0; i < 4; ++i) raw[i] = Byte(imageIndex + i);
-    const uint32_t bits = uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 |
-                          uint32_t{raw[3]} << 24;
+    for (int i = 0; i < 4; ++i)
+        raw[i] = Byte(imageIndex + i);
+    const uint32_t bits =
+        uint32_t{raw[0]} | uint32_t{raw[1]} << 8 | uint32_t{raw[2]} << 16 | uint32_t{raw[3]} << 24;
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -26,7 +26,7 @@ void AppendV(std::string& out, const char* format, va_list args) {
 
 // Code points of 0x80..0x9F in Windows-1252 (0 where the code page leaves a hole).
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
@@ -59,7 +59,8 @@ std::string Cp1252ToUtf8(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         char32_t cp = byte;
-        if (byte >= 0x80 && byte < 0xA0) cp = kCp1252High[byte - 0x80] ? kCp1252High[byte - 0x80] : 0xFFFD;
+        if (byte >= 0x80 && byte < 0xA0)
+            cp = kCp1252High[byte - 0x80] ? kCp1252High[byte - 0x80] : 0xFFFD;
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x800) {

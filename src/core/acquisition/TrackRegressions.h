@@ -12,7 +12,7 @@ namespace teltrace {
 class UiHost;
 
 class TrackRegressions {
-public:
+  public:
     // Pressure the RS92 formulas give for a point (the RS92 keeps only raw PTU values).
     // Empty until an RS92 decoder provides it; the climb rate of RS92-type modes is then
     // left alone.
@@ -30,7 +30,7 @@ public:
     // Climb rate over the 21 points up to n into climbRate / climbRateText.
     void ComputeClimbRate(int n);
 
-private:
+  private:
     SondeStore& store_;
     const int32_t& mode_;
     const double& launchLat_;

@@ -9,7 +9,7 @@
 namespace teltrace {
 
 class SampleDecoder {
-public:
+  public:
     virtual ~SampleDecoder() = default;
     virtual void ProcessSample(uint8_t sample) = 0;
     // Synchronisation, ring and timing state back to their start values.

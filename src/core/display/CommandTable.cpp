@@ -9,8 +9,12 @@ namespace teltrace {
 
 namespace {
 
-bool Stopped(const CTeltraceDoc& d) { return !d.running; }
-bool Running(const CTeltraceDoc& d) { return d.running; }
+bool Stopped(const CTeltraceDoc& d) {
+    return !d.running;
+}
+bool Running(const CTeltraceDoc& d) {
+    return d.running;
+}
 
 template <DecoderMode M>
 bool ModeIs(const CTeltraceDoc& d) {
@@ -28,7 +32,8 @@ bool SourceEnabled(const CTeltraceDoc& d) {
 }
 template <int Slot>
 bool SourceChecked(const CTeltraceDoc& d) {
-    return !d.settings.useSourceFile && d.settings.soundcard == Slot && !d.devices[Slot].name.empty();
+    return !d.settings.useSourceFile && d.settings.soundcard == Slot &&
+           !d.devices[Slot].name.empty();
 }
 template <int Slot>
 void SelectSource(CTeltraceDoc& d) {
@@ -37,7 +42,9 @@ void SelectSource(CTeltraceDoc& d) {
     d.settings.useSourceFile = 0;
 }
 
-bool FileSourceChecked(const CTeltraceDoc& d) { return d.settings.useSourceFile != 0; }
+bool FileSourceChecked(const CTeltraceDoc& d) {
+    return d.settings.useSourceFile != 0;
+}
 
 // The output toggles, one per setting.
 template <int32_t Settings::*Field>
@@ -50,38 +57,49 @@ void ToggleOutput(CTeltraceDoc& d) {
 }
 
 constexpr int kNoMode = -1;
-constexpr int M(DecoderMode mode) { return static_cast<int>(mode); }
+constexpr int M(DecoderMode mode) {
+    return static_cast<int>(mode);
+}
 
-#define MODE_BUTTON(id, text, status, tooltip, mode)                                    \
-    Command {                                                                            \
+#define MODE_BUTTON(id, text, status, tooltip, mode)                                        \
+    Command {                                                                               \
         CommandId::id, MenuPlace::ToolbarOnly, text, status, tooltip, M(DecoderMode::mode), \
-            Stopped, ModeIs<DecoderMode::mode>, Select<DecoderMode::mode>                \
+            Stopped, ModeIs<DecoderMode::mode>, Select<DecoderMode::mode>                   \
     }
-#define SOURCE(id, slot, text) \
-    Command { CommandId::id, MenuPlace::Decode, text, "", "", kNoMode, SourceEnabled<slot>, SourceChecked<slot>, SelectSource<slot> }
-#define OUTPUT(id, text, status, field)                                                          \
-    Command {                                                                                     \
-        CommandId::id, MenuPlace::OptionsOutputData, text, status, "", kNoMode, nullptr,          \
-            OutputOn<&Settings::field>, ToggleOutput<&Settings::field>                            \
+#define SOURCE(id, slot, text)                                                        \
+    Command {                                                                         \
+        CommandId::id, MenuPlace::Decode, text, "", "", kNoMode, SourceEnabled<slot>, \
+            SourceChecked<slot>, SelectSource<slot>                                   \
+    }
+#define OUTPUT(id, text, status, field)                                                  \
+    Command {                                                                            \
+        CommandId::id, MenuPlace::OptionsOutputData, text, status, "", kNoMode, nullptr, \
+            OutputOn<&Settings::field>, ToggleOutput<&Settings::field>                   \
     }
 
 const Command kCommands[] = {
-    {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr, nullptr, nullptr},
+    {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr,
+     nullptr, nullptr},
 
-    {CommandId::StartRs41, MenuPlace::Decode, "Start RS41 digital sonde decoding", "Start RS41 digital sonde decoding", "",
-     M(DecoderMode::Rs41), Stopped, nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},
-    {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio", "Start RS41 from spkr audio", "",
-     M(DecoderMode::Rs41), Stopped, nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
-    {CommandId::Start, MenuPlace::Decode, "Start", "Start processing live signals", "Start", kNoMode, Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartLastMode(); }, true},
-    {CommandId::Stop, MenuPlace::Decode, "Stop decoding", "Stop processing audio", "Stop", kNoMode, Running, nullptr,
-     [](CTeltraceDoc& d) { d.StopCapture(); }},
+    {CommandId::StartRs41, MenuPlace::Decode, "Start RS41 digital sonde decoding",
+     "Start RS41 digital sonde decoding", "", M(DecoderMode::Rs41), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},
+    {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio",
+     "Start RS41 from spkr audio", "", M(DecoderMode::Rs41), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
+    {CommandId::Start, MenuPlace::Decode, "Start", "Start processing live signals", "Start",
+     kNoMode, Stopped, nullptr, [](CTeltraceDoc& d) { d.StartLastMode(); }, true},
+    {CommandId::Stop, MenuPlace::Decode, "Stop decoding", "Stop processing audio", "Stop", kNoMode,
+     Running, nullptr, [](CTeltraceDoc& d) { d.StopCapture(); }},
 
-    MODE_BUTTON(ModeRs92Sgp, "Digital RS92SGP", "Set digital mode (eg Vaisala RS92SGP)", "Digital RS92SGP", Rs92Sgp),
-    MODE_BUTTON(ModeRs92Agp, "Digital RS92AGP", "Set digital mode Vaisala RS92AGP", "Digital RS92AGP", Rs92Agp),
+    MODE_BUTTON(ModeRs92Sgp, "Digital RS92SGP", "Set digital mode (eg Vaisala RS92SGP)",
+                "Digital RS92SGP", Rs92Sgp),
+    MODE_BUTTON(ModeRs92Agp, "Digital RS92AGP", "Set digital mode Vaisala RS92AGP",
+                "Digital RS92AGP", Rs92Agp),
     MODE_BUTTON(ModeRs41, "Digital RS41", "Set digital mode Vaisala RS41", "Digital RS41", Rs41),
     MODE_BUTTON(ModeRs80, "Analog RS80", "Set analog mode (eg Vaisala RS80)", "Analog RS80", Rs80),
-    MODE_BUTTON(ModeRs92Kl, "Analog 92KL", "Set analog mode (eg Vaisala RS82KL)", "Analog 92KL", Rs92Kl),
+    MODE_BUTTON(ModeRs92Kl, "Analog 92KL", "Set analog mode (eg Vaisala RS82KL)", "Analog 92KL",
+                Rs92Kl),
     MODE_BUTTON(ModeM10, "M2K2/M10", "MeteoModem M2K2 or M10", "MeteoModem M2K2 or M10", M10),
     MODE_BUTTON(ModeM10Pilot, "M10 pilot", "M10 pilot balloon", "M10 pilot balloon", M10Pilot),
     MODE_BUTTON(ModeDfm06, "DFM-06", "", "DFM-06", Dfm06),
@@ -98,25 +116,28 @@ const Command kCommands[] = {
     SOURCE(Source4, 3, "Source 4"),
     SOURCE(Source5, 4, "Source 5"),
     SOURCE(Source6, 5, "Source 6"),
-    {CommandId::SourceFromFile, MenuPlace::Decode, "Source from file...", "Decode a recording as if it were live audio",
-     "", kNoMode, Stopped, FileSourceChecked, nullptr},
-    {CommandId::AudioMixer, MenuPlace::Decode, "Audio mixer", "Open the recording mixer of the sound system", "",
-     kNoMode, nullptr, nullptr, nullptr, true},
+    {CommandId::SourceFromFile, MenuPlace::Decode, "Source from file...",
+     "Decode a recording as if it were live audio", "", kNoMode, Stopped, FileSourceChecked,
+     nullptr},
+    {CommandId::AudioMixer, MenuPlace::Decode, "Audio mixer",
+     "Open the recording mixer of the sound system", "", kNoMode, nullptr, nullptr, nullptr, true},
 
     {CommandId::DataDirectory, MenuPlace::OptionsDirectories, "Data directory",
      "Select the directory for received data files", "", kNoMode, nullptr, nullptr,
      [](CTeltraceDoc& d) { d.ChooseLogDirectory(); }},
     OUTPUT(OutputData, "Data file", "Toggle output of a data file", outputData),
     OUTPUT(OutputTrack, "Ground Track file", "Toggle output of a track file", outputTrack),
-    OUTPUT(OutputGpx, "GPX ground track", "Toggle output of a GPX ground track file", outputGpxTrack),
-    OUTPUT(OutputOzi, "Ozi waypoint file", "Toggle output of an Ozi Explorer waypoint file", outputOzi),
+    OUTPUT(OutputGpx, "GPX ground track", "Toggle output of a GPX ground track file",
+           outputGpxTrack),
+    OUTPUT(OutputOzi, "Ozi waypoint file", "Toggle output of an Ozi Explorer waypoint file",
+           outputOzi),
     OUTPUT(OutputSat, "Sat file", "Toggle output of a satellite status file", outputSat),
     OUTPUT(OutputDelta, "Delta file", "Toggle output of a pseudo range residual file", outputDelta),
     OUTPUT(OutputDebug, "Debug data", "Toggle output of GPS debug data", outputDebug),
     OUTPUT(OutputWind, "Wind file", "Toggle output of a wind file", outputWind),
 
-    {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "", kNoMode, nullptr,
-     nullptr, nullptr},
+    {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
+     kNoMode, nullptr, nullptr, nullptr},
 };
 
 #undef MODE_BUTTON
@@ -124,15 +145,18 @@ const Command kCommands[] = {
 #undef OUTPUT
 
 constexpr CommandId kToolbar[] = {
-    CommandId::Start,     CommandId::Stop,       CommandId::Separator, CommandId::ModeRs92Sgp, CommandId::ModeRs92Agp,
-    CommandId::ModeRs41,  CommandId::ModeRs80,   CommandId::ModeRs92Kl,  CommandId::ModeM10,
-    CommandId::ModeM10Pilot, CommandId::ModeDfm06, CommandId::ModeDfm09, CommandId::ModeC34,
-    CommandId::ModeC50,   CommandId::ModeLms6,   CommandId::ModeImet,    CommandId::ModeAprs,
+    CommandId::Start,       CommandId::Stop,         CommandId::Separator, CommandId::ModeRs92Sgp,
+    CommandId::ModeRs92Agp, CommandId::ModeRs41,     CommandId::ModeRs80,  CommandId::ModeRs92Kl,
+    CommandId::ModeM10,     CommandId::ModeM10Pilot, CommandId::ModeDfm06, CommandId::ModeDfm09,
+    CommandId::ModeC34,     CommandId::ModeC50,      CommandId::ModeLms6,  CommandId::ModeImet,
+    CommandId::ModeAprs,
 };
 
 }  // namespace
 
-std::span<const Command> Commands() { return kCommands; }
+std::span<const Command> Commands() {
+    return kCommands;
+}
 
 const Command& CommandOf(CommandId id) {
     for (const Command& c : kCommands) {
@@ -142,7 +166,8 @@ const Command& CommandOf(CommandId id) {
 }
 
 bool CommandPresent(const Command& command) {
-    return command.decoderMode < 0 || DecoderAvailable(static_cast<DecoderMode>(command.decoderMode));
+    return command.decoderMode < 0 ||
+           DecoderAvailable(static_cast<DecoderMode>(command.decoderMode));
 }
 
 std::string CommandText(const Command& command, const CTeltraceDoc& doc) {
@@ -161,6 +186,8 @@ bool CommandChecked(const Command& command, const CTeltraceDoc& doc) {
     return command.checked && command.checked(doc);
 }
 
-std::span<const CommandId> ToolbarCommands() { return kToolbar; }
+std::span<const CommandId> ToolbarCommands() {
+    return kToolbar;
+}
 
 }  // namespace teltrace

@@ -53,7 +53,15 @@ enum class CommandId {
     HelpAbout,
 };
 
-enum class MenuPlace { File, Decode, Options, OptionsDirectories, OptionsOutputData, Help, ToolbarOnly };
+enum class MenuPlace {
+    File,
+    Decode,
+    Options,
+    OptionsDirectories,
+    OptionsOutputData,
+    Help,
+    ToolbarOnly
+};
 
 struct Command {
     CommandId id;

@@ -72,19 +72,33 @@ void PaintInfoWindow(Canvas& canvas, const CurrentSondeRecord& r) {
     };
     row(1, "Hardware", r.hardware);
     row(2, "Tx Frequency", Format("%1.3lfMHz", r.txfreq));
-    row(3, "Frame", r.frameOf != 0 ? Format("%d of %d", r.frame, r.frameOf) : Format("%d unltd", r.frame));
+    row(3, "Frame",
+        r.frameOf != 0 ? Format("%d of %d", r.frame, r.frameOf) : Format("%d unltd", r.frame));
     row(4, "Date time", r.dateTime);
     row(5, "Calibration", Format("%1.0lf%%", CalibrationShown(r.calibrationMissing)));
     row(7, "Pressure", Format("%1.1lf hP", r.pressure));
     row(8, "Pressure alt.", Format("%1.0lf m", r.pressurealt));
-    row(9, "Temperature", Format("%1.1lf\xB0" "C", r.temperature));
+    row(9, "Temperature",
+        Format("%1.1lf\xB0"
+               "C",
+               r.temperature));
     row(10, "Dew point", r.dewpoint);
     row(11, "Rel humidity", Format("%1.0lf%%", r.relativehumidity));
     row(12, "Rate of climb", Format("%1.1lf m/s", r.rateofclimb));
-    row(14, "Gps latitude", r.latitude < 0 ? Format("%1.5lf\xB0" "S", std::fabs(r.latitude))
-                                           : Format("%1.5lf\xB0" "N", r.latitude));
-    row(15, "Gps longitude", r.longitude < 0 ? Format("%1.5lf\xB0" "W", std::fabs(r.longitude))
-                                             : Format("%1.5lf\xB0" "E", r.longitude));
+    row(14, "Gps latitude",
+        r.latitude < 0 ? Format("%1.5lf\xB0"
+                                "S",
+                                std::fabs(r.latitude))
+                       : Format("%1.5lf\xB0"
+                                "N",
+                                r.latitude));
+    row(15, "Gps longitude",
+        r.longitude < 0 ? Format("%1.5lf\xB0"
+                                 "W",
+                                 std::fabs(r.longitude))
+                        : Format("%1.5lf\xB0"
+                                 "E",
+                                 r.longitude));
     row(16, "Gps altitude", Format("%1.0lfm ^%1.0lfm/s", r.altitude, r.vspeed));
     row(17, "Gps residual", Format("%1.0lf m", r.residual * 1000));
     row(18, "Gps wind", Format("%1.1lfm/s %1.0lf\xB0", r.windspeed, r.winddirection));
@@ -95,7 +109,8 @@ void PaintInfoWindow(Canvas& canvas, const CurrentSondeRecord& r) {
         canvas.Text(0, kAuxRow * rh, "Aux data");
         const size_t pieces = r.auxData.size() / kAuxPieceLength;
         for (size_t i = 0; i <= pieces; ++i) {
-            const std::string piece = r.auxData.substr(std::min(i * kAuxPieceLength, r.auxData.size()), kAuxPieceLength);
+            const std::string piece =
+                r.auxData.substr(std::min(i * kAuxPieceLength, r.auxData.size()), kAuxPieceLength);
             canvas.Text(vx, kAuxRow * rh + kAuxPiecePitch * static_cast<int>(i), piece);
         }
     }

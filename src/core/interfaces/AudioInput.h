@@ -51,7 +51,7 @@ struct AudioDeviceInfo {
 };
 
 class AudioInput {
-public:
+  public:
     virtual ~AudioInput() = default;
 
     // Input devices in identifier order (empty for sources that are not devices).

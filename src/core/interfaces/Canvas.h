@@ -16,9 +16,15 @@ using Colour = uint32_t;
 constexpr Colour Rgb(uint8_t red, uint8_t green, uint8_t blue) {
     return Colour{red} | Colour{green} << 8 | Colour{blue} << 16;
 }
-constexpr uint8_t RedOf(Colour c) { return static_cast<uint8_t>(c); }
-constexpr uint8_t GreenOf(Colour c) { return static_cast<uint8_t>(c >> 8); }
-constexpr uint8_t BlueOf(Colour c) { return static_cast<uint8_t>(c >> 16); }
+constexpr uint8_t RedOf(Colour c) {
+    return static_cast<uint8_t>(c);
+}
+constexpr uint8_t GreenOf(Colour c) {
+    return static_cast<uint8_t>(c >> 8);
+}
+constexpr uint8_t BlueOf(Colour c) {
+    return static_cast<uint8_t>(c >> 16);
+}
 
 enum class PenStyle { Solid, Dashed, None };
 
@@ -33,7 +39,7 @@ struct TextExtent {
 };
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
 
     virtual void SetPen(Colour colour, int width = 1, PenStyle style = PenStyle::Solid) = 0;

@@ -25,7 +25,7 @@ CalendarTime UtcCalendar(int64_t secondsSince1970);
 int64_t SecondsFromUtc(int year, int month, int day, int hour, int minute, int second);
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since 1970, UTC.
     virtual int64_t now() const = 0;
@@ -36,7 +36,7 @@ public:
 
 // A clock that says what it is told: for tests and for decoding recordings with their own times.
 class ManualClock : public Clock {
-public:
+  public:
     explicit ManualClock(int64_t start = 0, int localOffsetSeconds = 0)
         : now_(start), localOffset_(localOffsetSeconds) {}
     int64_t now() const override { return now_; }
@@ -46,7 +46,7 @@ public:
     void set(int64_t t) { now_ = t; }
     void advance(int64_t seconds) { now_ += seconds; }
 
-private:
+  private:
     int64_t now_;
     int localOffset_;
 };

@@ -16,7 +16,7 @@ namespace teltrace {
 using PlacementBytes = std::array<uint8_t, 44>;
 
 class SettingsStore {
-public:
+  public:
     enum class OpenResult {
         Existing,     // the store held values: read them
         Created,      // first run: nothing stored yet, keep every default

@@ -20,7 +20,7 @@ struct ScreenPoint {
 };
 
 class UiHost {
-public:
+  public:
     virtual ~UiHost() = default;
 
     // Modal message box; returns the button chosen. Texts are single-byte (0xB0 = degree).
@@ -51,7 +51,7 @@ public:
 // A host without a screen: message boxes go to a stream (if any) and are answered with
 // the affirmative button; everything is remembered so that tests can look at it.
 class HeadlessUiHost : public UiHost {
-public:
+  public:
     explicit HeadlessUiHost(std::FILE* messageStream = nullptr) : stream_(messageStream) {}
 
     MessageAnswer messageBox(std::string_view text, MessageButtons buttons) override;
@@ -79,7 +79,7 @@ public:
     int redraws = 0;
     int infoRefreshes = 0;
 
-private:
+  private:
     std::FILE* stream_;
 };
 

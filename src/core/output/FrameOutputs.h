@@ -22,14 +22,14 @@ struct LiveFix {
 };
 
 class PointObserver {
-public:
+  public:
     virtual ~PointObserver() = default;
     // Point `index` of the history has just been completed.
     virtual void PointAdded(int index) = 0;
 };
 
 class FrameOutputs {
-public:
+  public:
     // NMEA sentences to a serial port; off until the NMEA output exists.
     bool NmeaOutputOn() const { return false; }
     void SendNmeaPosition(double /*lat*/, double /*lon*/, double /*height*/, double /*dir*/,
@@ -46,10 +46,11 @@ public:
     void AddPointObserver(PointObserver* observer) { observers_.push_back(observer); }
     void RemovePointObserver(PointObserver* observer);
     void NotifyPointAdded(int index) {
-        for (PointObserver* observer : observers_) observer->PointAdded(index);
+        for (PointObserver* observer : observers_)
+            observer->PointAdded(index);
     }
 
-private:
+  private:
     std::vector<PointObserver*> observers_;
 };
 

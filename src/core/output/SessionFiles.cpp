@@ -34,11 +34,12 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-SessionFiles::SessionFiles(const Settings& settings, const FlightValues& flight,
-                           const Clock& clock)
+SessionFiles::SessionFiles(const Settings& settings, const FlightValues& flight, const Clock& clock)
     : settings_(settings), flight_(flight), clock_(clock) {}
 
-SessionFiles::~SessionFiles() { CloseM10PilotFile(); }
+SessionFiles::~SessionFiles() {
+    CloseM10PilotFile();
+}
 
 std::string SessionFiles::Stem() const {
     return SynopticFileName(clock_.now(), flight_.sondeserial);
@@ -56,14 +57,22 @@ std::string SessionFiles::InLogDirectory(std::string_view fileName) const {
 std::string SessionFiles::PathOf(SessionFile kind) const {
     const std::string stem = Stem();
     switch (kind) {
-        case SessionFile::Data: return InLogDirectory("digitalsonde" + stem);
-        case SessionFile::Ptu: return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_ptu.csv"));
-        case SessionFile::Track: return InLogDirectory("groundtrack" + stem);
-        case SessionFile::Gpx: return InLogDirectory(ReplaceTxtSuffix("groundtrack" + stem, ".gpx"));
-        case SessionFile::Wind: return InLogDirectory("wind" + stem);
-        case SessionFile::Ozi: return InLogDirectory("oziwaypoint" + stem);
-        case SessionFile::Sat: return InLogDirectory("sats" + stem);
-        case SessionFile::Delta: return InLogDirectory("delta" + stem);
+        case SessionFile::Data:
+            return InLogDirectory("digitalsonde" + stem);
+        case SessionFile::Ptu:
+            return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_ptu.csv"));
+        case SessionFile::Track:
+            return InLogDirectory("groundtrack" + stem);
+        case SessionFile::Gpx:
+            return InLogDirectory(ReplaceTxtSuffix("groundtrack" + stem, ".gpx"));
+        case SessionFile::Wind:
+            return InLogDirectory("wind" + stem);
+        case SessionFile::Ozi:
+            return InLogDirectory("oziwaypoint" + stem);
+        case SessionFile::Sat:
+            return InLogDirectory("sats" + stem);
+        case SessionFile::Delta:
+            return InLogDirectory("delta" + stem);
     }
     return {};
 }
@@ -71,13 +80,20 @@ std::string SessionFiles::PathOf(SessionFile kind) const {
 bool SessionFiles::Enabled(SessionFile kind) const {
     switch (kind) {
         case SessionFile::Data:
-        case SessionFile::Ptu: return true;
-        case SessionFile::Track: return settings_.outputTrack != 0;
-        case SessionFile::Gpx: return settings_.outputGpxTrack != 0;
-        case SessionFile::Wind: return settings_.outputWind != 0;
-        case SessionFile::Ozi: return settings_.outputOzi != 0;
-        case SessionFile::Sat: return settings_.outputSat != 0;
-        case SessionFile::Delta: return settings_.outputDelta != 0;
+        case SessionFile::Ptu:
+            return true;
+        case SessionFile::Track:
+            return settings_.outputTrack != 0;
+        case SessionFile::Gpx:
+            return settings_.outputGpxTrack != 0;
+        case SessionFile::Wind:
+            return settings_.outputWind != 0;
+        case SessionFile::Ozi:
+            return settings_.outputOzi != 0;
+        case SessionFile::Sat:
+            return settings_.outputSat != 0;
+        case SessionFile::Delta:
+            return settings_.outputDelta != 0;
     }
     return false;
 }
@@ -142,9 +158,8 @@ bool SessionFiles::WriteMedianFile(const AnalogueRecords& r) {
     std::FILE* f = std::fopen(InLogDirectory(MedianFileName()).c_str(), "w");
     if (!f) return false;
     for (int i = 0; i < r.medianCount; ++i) {
-        std::fprintf(f, "K1 %4.0lf Ts %4.0lf P %4.0lf K2 %4.0lf T %4.0lf U %4.0lf\n",
-                     r.medianK1[i], r.medianTs[i], r.medianP[i], r.medianK2[i], r.medianT[i],
-                     r.medianU[i]);
+        std::fprintf(f, "K1 %4.0lf Ts %4.0lf P %4.0lf K2 %4.0lf T %4.0lf U %4.0lf\n", r.medianK1[i],
+                     r.medianTs[i], r.medianP[i], r.medianK2[i], r.medianT[i], r.medianU[i]);
     }
     return std::fclose(f) == 0;
 }

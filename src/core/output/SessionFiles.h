@@ -27,7 +27,7 @@ enum class SessionFile {
 };
 
 class SessionFiles {
-public:
+  public:
     SessionFiles(const Settings& settings, const FlightValues& flight, const Clock& clock);
     ~SessionFiles();
     SessionFiles(const SessionFiles&) = delete;
@@ -60,7 +60,7 @@ public:
     // Appends one line to a file; false when it cannot be opened.
     static bool AppendLine(const std::string& path, std::string_view line);
 
-private:
+  private:
     std::string GpxHeader(const std::string& fileName) const;
 
     const Settings& settings_;

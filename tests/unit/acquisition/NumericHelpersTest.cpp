@@ -38,8 +38,11 @@ void ToEcef(double latDeg, double lonDeg, double h, double& x, double& y, double
 }
 
 TEST(EcefToGeodetic, RoundTripsBalloonPositions) {
-    const double cases[][3] = {{52.1, 13.4, 0}, {-34.9, -56.2, 12000}, {0.0, 179.9, 35000},
-                               {78.2, 15.6, 500}, {-12.5, -8.6, 25000.5}};
+    const double cases[][3] = {{52.1, 13.4, 0},
+                               {-34.9, -56.2, 12000},
+                               {0.0, 179.9, 35000},
+                               {78.2, 15.6, 500},
+                               {-12.5, -8.6, 25000.5}};
     for (const auto& c : cases) {
         double x, y, z;
         ToEcef(c[0], c[1], c[2], x, y, z);
@@ -57,7 +60,8 @@ TEST(EcefToGeodetic, AllZeroPositionGivesLatitudeAbove90) {
 TEST(StandardAtmosphere, PressureFromHeightLayers) {
     EXPECT_DOUBLE_EQ(PressureFromHeight(0), 1013.25);
     // 11000 m still belongs to the lowest layer.
-    EXPECT_DOUBLE_EQ(PressureFromHeight(11000), 1013.25 * std::pow(1 - 11000 / 44330.8, 1 / 0.190263));
+    EXPECT_DOUBLE_EQ(PressureFromHeight(11000),
+                     1013.25 * std::pow(1 - 11000 / 44330.8, 1 / 0.190263));
     EXPECT_NEAR(PressureFromHeight(15000), 226.3202 * std::exp(-4000 / 6341.624), 1e-9);
     EXPECT_DOUBLE_EQ(PressureFromHeight(20000), 54.749);
 }
@@ -79,14 +83,19 @@ TEST(DewPoint, SaturationAndDryAir) {
     EXPECT_NEAR(*DewPoint(-40.0, 100.0), -40.0, 1e-9);
     EXPECT_FALSE(DewPoint(20.0, 2.99).has_value());
     EXPECT_EQ(DewPointText(20.0, 2.99), "undef");
-    EXPECT_EQ(DewPointText(20.0, 3.0), "-26.5\xB0" "C");
-    EXPECT_EQ(DewPointText(15.0, 100.0), "15.0\xB0" "C");
+    EXPECT_EQ(DewPointText(20.0, 3.0),
+              "-26.5\xB0"
+              "C");
+    EXPECT_EQ(DewPointText(15.0, 100.0),
+              "15.0\xB0"
+              "C");
 }
 
 TEST(JulianDate, KnownEpochsAndInverse) {
     EXPECT_DOUBLE_EQ(JulianDate(2000, 1, 1, 12, 0, 0), 2451545.0);
     EXPECT_DOUBLE_EQ(JulianDate(1980, 1, 6, 0, 0, 0), 2444244.5);  // GPS epoch
-    const CalendarDate c = CalendarFromDublinDate(JulianDate(2026, 2, 28, 18, 0, 0) - kDublinEpochJulianDate);
+    const CalendarDate c =
+        CalendarFromDublinDate(JulianDate(2026, 2, 28, 18, 0, 0) - kDublinEpochJulianDate);
     EXPECT_EQ(c.year, 2026);
     EXPECT_EQ(c.month, 2);
     EXPECT_DOUBLE_EQ(c.day, 28.75);
@@ -107,7 +116,8 @@ TEST(SynopticFileName, RoundsToTheNearestSynopticHour) {
         {2028, 2, 28, 23, 0, 0, "2028022900Z_S1234567.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SynopticFileName(SecondsFromUtc(c.y, c.mo, c.d, c.h, c.mi, c.s), "S1234567"), c.expected);
+        EXPECT_EQ(SynopticFileName(SecondsFromUtc(c.y, c.mo, c.d, c.h, c.mi, c.s), "S1234567"),
+                  c.expected);
     }
     EXPECT_EQ(SynopticFileName(SecondsFromUtc(2026, 7, 10, 12, 0, 0), ""), "2026071012Z_.txt");
 }

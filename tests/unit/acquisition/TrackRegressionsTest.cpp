@@ -49,8 +49,10 @@ TEST_F(Regression, DescentPredictsTheLanding) {
     const WindVector w = regressions.ComputeWind(59);
     EXPECT_NEAR(w.climb, -10, 1e-9);
     const double height = store.points.pointHeight[59];
-    EXPECT_NEAR(store.flight.landingPrediction.latitude, store.points.pointLat[59] + 0.0001 * height / 10, 1e-9);
-    EXPECT_NEAR(store.flight.landingPrediction.longitude, store.points.pointLon[59] + 0.00005 * height / 10, 1e-9);
+    EXPECT_NEAR(store.flight.landingPrediction.latitude,
+                store.points.pointLat[59] + 0.0001 * height / 10, 1e-9);
+    EXPECT_NEAR(store.flight.landingPrediction.longitude,
+                store.points.pointLon[59] + 0.00005 * height / 10, 1e-9);
     EXPECT_GT(ui.redraws, 0);
 }
 
@@ -58,7 +60,8 @@ TEST_F(Regression, TooFewUsablePointsClearTheLandingButGiveNoWind) {
     Track(60, 0.0001, 0.0001, -10, 2000);
     store.flight.landingPrediction = {1, 2};
     // The window of point 59 is 19..58; leave 15 usable points in it.
-    for (int i = 19; i < 59; ++i) store.points.pointPositionOk[i] = i < 19 + 15;
+    for (int i = 19; i < 59; ++i)
+        store.points.pointPositionOk[i] = i < 19 + 15;
     const WindVector w = regressions.ComputeWind(59);
     EXPECT_EQ(w.direction, 0);
     EXPECT_EQ(w.speed, 0);
@@ -79,7 +82,8 @@ TEST_F(Regression, ClimbRateFromGpsHeightsInRs41Mode) {
     regressions.ComputeClimbRate(29);
     EXPECT_NEAR(store.flight.climbRate, 4.5, 1e-9);
     EXPECT_EQ(store.flight.climbRateText, "^4.5m/s");
-    for (int i = 9; i <= 29; ++i) store.points.pointPositionOk[i] = i < 19;  // 10 usable
+    for (int i = 9; i <= 29; ++i)
+        store.points.pointPositionOk[i] = i < 19;  // 10 usable
     regressions.ComputeClimbRate(29);
     EXPECT_TRUE(store.flight.climbRateText.empty());
     EXPECT_NEAR(store.flight.climbRate, 4.5, 1e-9);
@@ -90,7 +94,8 @@ TEST_F(Regression, ClimbRateOfRs92ModesUsesTheirPressureSeam) {
     Track(30, 0, 0, 4.5);
     regressions.ComputeClimbRate(29);
     EXPECT_TRUE(store.flight.climbRateText.empty());  // no RS92 formulas yet: left alone
-    regressions.SetRs92Pressure([this](int i) { return PressureFromHeight(store.points.pointHeight[i]); });
+    regressions.SetRs92Pressure(
+        [this](int i) { return PressureFromHeight(store.points.pointHeight[i]); });
     regressions.ComputeClimbRate(29);
     EXPECT_NEAR(store.flight.climbRate, 2 * 4.5, 1e-4);  // AGP frames come every half second
 }

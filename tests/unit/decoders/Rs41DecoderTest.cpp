@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <random>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "FlightModel.h"
 #include "Modem.h"
@@ -27,7 +27,8 @@ using sondegen::Rs41Options;
 void PutSingle(CalibrationStore& cal, int at, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i) cal.image[static_cast<size_t>(at + i)] = static_cast<int32_t>((bits >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        cal.image[static_cast<size_t>(at + i)] = static_cast<int32_t>((bits >> (8 * i)) & 0xFF);
 }
 
 // Values worked out by hand (outside this code) for the calibration and channels below.
@@ -38,9 +39,11 @@ TEST(Rs41Ptu, ConversionsMatchHandComputedValues) {
     PutSingle(cal, 305, 1.25f);
     PutSingle(cal, 309, 0.1f);
     PutSingle(cal, 117, 41.5f);
-    const float p[17] = {3.0f,  700.0f, 280.0f, 15.0f,  -4.0f,   0.5f,    1.1f,     0.02f,  -0.04f,
-                         0.003f, 0.001f, 0.0005f, -0.0002f, 0.00007f, 0.00001f, 0.0003f, -0.00004f};
-    for (int k = 0; k < 17; ++k) PutSingle(cal, 606 + 4 * k, p[k]);
+    const float p[17] = {3.0f,     700.0f,   280.0f,   15.0f,   -4.0f,    0.5f,
+                         1.1f,     0.02f,    -0.04f,   0.003f,  0.001f,   0.0005f,
+                         -0.0002f, 0.00007f, 0.00001f, 0.0003f, -0.00004f};
+    for (int k = 0; k < 17; ++k)
+        PutSingle(cal, 606 + 4 * k, p[k]);
     const ChannelSet ch = {350000, 200000, 500000, 393600, 300000, 400000,
                            365000, 200000, 500000, 600000, 100000, 350000};
     const double t = Rs41Temperature(cal, ch);
@@ -104,7 +107,8 @@ TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
     EXPECT_EQ(doc.store.points.pointCount, 1);
     // The serial arrives with this frame, so its raw line still goes to the unnamed file.
     std::string expected;
-    for (const uint8_t b : frame) expected += Format("%02X ", b);
+    for (const uint8_t b : frame)
+        expected += Format("%02X ", b);
     expected += "00 00 00 \n";
     EXPECT_EQ(Read("digitalsonde2026121512Z_.txt"), expected);
     EXPECT_EQ(doc.store.flight.sondeserial, "S3210123");
@@ -125,14 +129,16 @@ TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
 }
 
 TEST_F(Rs41Frames, SessionLinesAreByteExact) {
-    for (int i = 0; i < 51; ++i) Process(i);
+    for (int i = 0; i < 51; ++i)
+        Process(i);
     // Track and wind of point 50, PTU once calibration completed (fragments 0..49).
     const std::string track = Read("groundtrack2026121512Z_S3210123.txt");
     EXPECT_EQ(track.substr(track.rfind('\n', track.size() - 2) + 1),
               "   50    52.20000     13.40734    350.000      0.00000 12:00:50\n");
     const std::string wind = Read("wind2026121512Z_S3210123.txt");
-    EXPECT_EQ(wind.substr(wind.rfind('\n', wind.size() - 2) + 1),
-              "   50    52.20000     13.40734    350.000      0.10000  12.73  270.0    5.0 12:00:50\n");
+    EXPECT_EQ(
+        wind.substr(wind.rfind('\n', wind.size() - 2) + 1),
+        "   50    52.20000     13.40734    350.000      0.10000  12.73  270.0    5.0 12:00:50\n");
     const std::string ptu = Read("digitalsonde2026121512Z_S3210123_ptu.csv");
     EXPECT_EQ(ptu,
               " 4049,   972.5,   12.8,   78,    345,  12.7,  270, "
@@ -140,7 +146,8 @@ TEST_F(Rs41Frames, SessionLinesAreByteExact) {
               " 4050,   971.9,   12.7,   78,    350,  12.7,  270, "
               "4D4E4F505152535455565758594041424344454647 2026-12-15 10:00:00 UTC\n");
     EXPECT_NEAR(doc.store.record.temperature, 12.725, 0.01);
-    EXPECT_EQ(doc.store.record.dewpoint, DewPointText(doc.store.record.temperature, doc.store.record.relativehumidity));
+    EXPECT_EQ(doc.store.record.dewpoint,
+              DewPointText(doc.store.record.temperature, doc.store.record.relativehumidity));
     EXPECT_NEAR(doc.store.flight.climbRate, 5.0, 1e-3);
     EXPECT_EQ(doc.store.flight.climbRateText, "^5.0m/s");
     EXPECT_EQ(doc.store.record.calibrationMissing, 0u);
@@ -174,18 +181,22 @@ TEST_F(Rs41Frames, SondeWithoutFixHasNoPositionAndNoWind) {
 
 TEST_F(Rs41Frames, Fragment33SwitchesToPressureFromHeight) {
     options.noPressureSensor = true;
-    for (int i = 0; i < 33; ++i) Process(i);
+    for (int i = 0; i < 33; ++i)
+        Process(i);
     EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 0);
-    EXPECT_NE(doc.store.points.pointPressure[32], PressureFromHeight(doc.store.points.pointHeight[32]));
+    EXPECT_NE(doc.store.points.pointPressure[32],
+              PressureFromHeight(doc.store.points.pointHeight[32]));
     Process(33);
     EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 1);
     Process(34);
-    EXPECT_DOUBLE_EQ(doc.store.points.pointPressure[34], PressureFromHeight(doc.store.points.pointHeight[34]));
+    EXPECT_DOUBLE_EQ(doc.store.points.pointPressure[34],
+                     PressureFromHeight(doc.store.points.pointHeight[34]));
 }
 
 TEST_F(Rs41Frames, CalibrationCompletesWithFragments0To49) {
     options.firstFragment = 1;  // fragment 0 comes last
-    for (int i = 0; i < 49; ++i) Process(i);
+    for (int i = 0; i < 49; ++i)
+        Process(i);
     EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
     EXPECT_EQ(doc.store.record.pressure, 0);
     Process(49);  // fragment 50: stored, not awaited
@@ -196,8 +207,8 @@ TEST_F(Rs41Frames, CalibrationCompletesWithFragments0To49) {
 }
 
 // Whole transmissions through the demodulator.
-std::vector<uint8_t> Render(const Rs41Options& options, const sondegen::Impairments& imp, int seconds,
-                            uint32_t seed = 1) {
+std::vector<uint8_t> Render(const Rs41Options& options, const sondegen::Impairments& imp,
+                            int seconds, uint32_t seed = 1) {
     const FlightModel model{FlightParameters{}};
     const Rs41Module module(options, model);
     sondegen::FskRenderer renderer(Rs41Module::kBitRate, Rs41Module::kGaussianBt, imp, seed);
@@ -222,13 +233,14 @@ Decoded Decode(const std::vector<uint8_t>& audio, bool speaker) {
     doc.store.ResetAtCaptureStart(true);
     doc.Rs41()->rs41SpeakerAudio = speaker;
     doc.Rs41()->ResetForCaptureStart();
-    for (const uint8_t s : audio) doc.Rs41()->ProcessRs41Sample(s);
+    for (const uint8_t s : audio)
+        doc.Rs41()->ProcessRs41Sample(s);
     Decoded d;
     const PointHistory& p = doc.store.points;
     d.points = p.pointCount;
     for (int i = 0; i < p.pointCount; ++i) {
-        d.allGood += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i] &&
-                     p.pointPositionOk[i] && p.pointAuxOk[i];
+        d.allGood += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] &&
+                     p.pointGpsRawOk[i] && p.pointPositionOk[i] && p.pointAuxOk[i];
         d.frames.push_back(p.pointFrameNumber[i]);
         d.latitudes.push_back(p.pointLat[i]);
     }
@@ -282,7 +294,8 @@ TEST(Rs41Audio, SpeakerThresholdEqualsAFullScan) {
         for (int i = 0; i < 3000; ++i) {
             // Bursts of large values that then leave the window exercise the rescans.
             const int spread = (i / 600) % 2 ? 127 : 20;
-            const auto s = static_cast<uint8_t>(128 + static_cast<int>(rng() % (2 * spread + 1)) - spread);
+            const auto s =
+                static_cast<uint8_t>(128 + static_cast<int>(rng() % (2 * spread + 1)) - spread);
             history[index] = s - 128;
             d.ProcessRs41Sample(s);
             const auto [lo, hi] = std::minmax_element(history.begin(), history.end());

@@ -10,21 +10,27 @@
 namespace teltrace {
 namespace {
 
-bool Enabled(CommandId id, const CTeltraceDoc& doc) { return CommandEnabled(CommandOf(id), doc); }
-bool Checked(CommandId id, const CTeltraceDoc& doc) { return CommandChecked(CommandOf(id), doc); }
+bool Enabled(CommandId id, const CTeltraceDoc& doc) {
+    return CommandEnabled(CommandOf(id), doc);
+}
+bool Checked(CommandId id, const CTeltraceDoc& doc) {
+    return CommandChecked(CommandOf(id), doc);
+}
 
 TEST(Commands, StartAndStopExcludeEachOther) {
     test::FakeAudioInput input;
     test::TestDocument t(&input);
     CTeltraceDoc& doc = *t.doc;
-    for (CommandId id : {CommandId::StartRs41, CommandId::StartRs41Speaker, CommandId::Start, CommandId::ModeRs41}) {
+    for (CommandId id : {CommandId::StartRs41, CommandId::StartRs41Speaker, CommandId::Start,
+                         CommandId::ModeRs41}) {
         EXPECT_TRUE(Enabled(id, doc));
     }
     EXPECT_FALSE(Enabled(CommandId::Stop, doc));
     CommandOf(CommandId::StartRs41Speaker).run(doc);
     ASSERT_TRUE(doc.running);
     EXPECT_EQ(doc.Rs41()->rs41SpeakerAudio, 1);
-    for (CommandId id : {CommandId::StartRs41, CommandId::Start, CommandId::ModeRs41, CommandId::SourceFromFile}) {
+    for (CommandId id :
+         {CommandId::StartRs41, CommandId::Start, CommandId::ModeRs41, CommandId::SourceFromFile}) {
         EXPECT_FALSE(Enabled(id, doc));
     }
     EXPECT_TRUE(Enabled(CommandId::Stop, doc));

@@ -29,7 +29,9 @@ TEST(InfoWindow, FrameCalibrationAndCoordinateRows) {
     EXPECT_EQ(Paint(r).TextAt(kVx, 3 * kRh), "123 unltd");
     EXPECT_EQ(Paint(r).TextAt(kVx, 5 * kRh), "0%");
     EXPECT_EQ(Paint(r).TextAt(kVx, 14 * kRh), "12.50000\xB0S");
-    EXPECT_EQ(Paint(r).TextAt(kVx, 15 * kRh), "0.00000\xB0" "E");
+    EXPECT_EQ(Paint(r).TextAt(kVx, 15 * kRh),
+              "0.00000\xB0"
+              "E");
     EXPECT_EQ(Paint(r).TextAt(kVx, 17 * kRh), "12 m");
     EXPECT_EQ(Paint(r).TextAt(kVx, 2 * kRh), "403.500MHz");
     EXPECT_EQ(Paint(r).TextAt(0, 1 * kRh), "Hardware");

@@ -109,11 +109,21 @@ TEST_F(Files, MedianFileNameFollowsTheLocalHour) {
         const char* expected;
     };
     const Case cases[] = {
-        {10, 0, "mediansonde20260710" "12Z.txt"},
-        {3, 0, "mediansonde20260710" "00Z.txt"},   // local 03
-        {20, 0, "mediansonde20260711" "00Z.txt"},  // local 20: six hours later is tomorrow
-        {19, 2, "mediansonde20260711" "00Z.txt"},  // local 21
-        {16, 2, "mediansonde20260710" "12Z.txt"},  // local 18
+        {10, 0,
+         "mediansonde20260710"
+         "12Z.txt"},
+        {3, 0,
+         "mediansonde20260710"
+         "00Z.txt"},  // local 03
+        {20, 0,
+         "mediansonde20260711"
+         "00Z.txt"},  // local 20: six hours later is tomorrow
+        {19, 2,
+         "mediansonde20260711"
+         "00Z.txt"},  // local 21
+        {16, 2,
+         "mediansonde20260710"
+         "12Z.txt"},  // local 18
     };
     for (const Case& c : cases) {
         ManualClock local(SecondsFromUtc(2026, 7, 10, c.utcHour, 0, 0), c.localOffsetHours * 3600);

@@ -14,8 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct IniStore : ::testing::Test {
-    fs::path dir = fs::temp_directory_path() / ("teltrace-ini-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir = fs::temp_directory_path() /
+                   ("teltrace-ini-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path path = dir / "Orvane" / "Teltrace.ini";
 
     void SetUp() override { fs::remove_all(dir); }
@@ -68,20 +69,26 @@ TEST_F(IniStore, FirstRunThenRoundTripThroughTheFile) {
     EXPECT_EQ(loaded.decode, 7);
     // No temporary file is left beside the settings.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path())) ++files;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path.parent_path()))
+        ++files;
     EXPECT_EQ(files, 1);
 }
 
 TEST_F(IniStore, BadValuesAreSkippedOneByOne) {
-    Write("[Teltrace]\n"
-          "Decode=seven\n"
-          "RingMax=300\n"
-          "LaunchLat=north\n"
-          "HomeLat=12.5\n"
-          "Mapname=" + std::string(127, 'm') + "\n"
-          "ChartDirectory=" + std::string(126, 'c') + "\n"
-          "Windowplacement=0102\n"
-          "GpsFine=0\n");
+    Write(
+        "[Teltrace]\n"
+        "Decode=seven\n"
+        "RingMax=300\n"
+        "LaunchLat=north\n"
+        "HomeLat=12.5\n"
+        "Mapname=" +
+        std::string(127, 'm') +
+        "\n"
+        "ChartDirectory=" +
+        std::string(126, 'c') +
+        "\n"
+        "Windowplacement=0102\n"
+        "GpsFine=0\n");
     testing::internal::CaptureStderr();
     const Settings s = Load();
     const std::string warnings = testing::internal::GetCapturedStderr();

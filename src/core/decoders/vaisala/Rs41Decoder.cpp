@@ -64,7 +64,7 @@ constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", 
 
 // Reads the frame by its on-air byte positions.
 class FrameView {
-public:
+  public:
     explicit FrameView(const uint8_t* buffer) : b_(buffer) {}
     uint8_t U8(int p) const { return b_[p - kRs41FirstBufferedByte]; }
     const uint8_t* At(int p) const { return b_ + (p - kRs41FirstBufferedByte); }
@@ -73,15 +73,19 @@ public:
     uint32_t U32(int p) const { return U16(p) | U16(p + 2) << 16; }
     int32_t S16(int p) const { return static_cast<int16_t>(U16(p)); }
     int32_t S32(int p) const { return static_cast<int32_t>(U32(p)); }
-    bool Good(Block block) const { return BlockCheckGood(At(block.first), static_cast<size_t>(block.length)); }
+    bool Good(Block block) const {
+        return BlockCheckGood(At(block.first), static_cast<size_t>(block.length));
+    }
 
-private:
+  private:
     const uint8_t* b_;
 };
 
 }  // namespace
 
-uint8_t Rs41Decoder::WhiteningByte(int position) { return kWhitening[position % 64]; }
+uint8_t Rs41Decoder::WhiteningByte(int position) {
+    return kWhitening[position % 64];
+}
 
 Rs41Decoder::Rs41Decoder(const DecoderContext& context) : ctx_(context) {
     ResetForCaptureStart();
@@ -95,10 +99,12 @@ void Rs41Decoder::ResetForCaptureStart() {
     clockAdjustments_ = 0;
     bitIndex_ = 0;
     syncWindow_ = 0;
-    for (int k = 0; k < kSyncBits; ++k) syncWindow_ |= uint32_t{bitRing_[static_cast<size_t>(k)]} << k;
+    for (int k = 0; k < kSyncBits; ++k)
+        syncWindow_ |= uint32_t{bitRing_[static_cast<size_t>(k)]} << k;
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
-    for (const int32_t level : audioRing_) ++levelCounts_[static_cast<size_t>(level + 128)];
+    for (const int32_t level : audioRing_)
+        ++levelCounts_[static_cast<size_t>(level + 128)];
     ringMin_ = 127;
     ringMax_ = -128;
     for (const int32_t level : audioRing_) {
@@ -112,8 +118,10 @@ void Rs41Decoder::AddToHistogram(int32_t level, int32_t removed) {
     ++levelCounts_[static_cast<size_t>(level + 128)];
     if (level > ringMax_) ringMax_ = level;
     if (level < ringMin_) ringMin_ = level;
-    while (levelCounts_[static_cast<size_t>(ringMax_ + 128)] == 0) --ringMax_;
-    while (levelCounts_[static_cast<size_t>(ringMin_ + 128)] == 0) ++ringMin_;
+    while (levelCounts_[static_cast<size_t>(ringMax_ + 128)] == 0)
+        --ringMax_;
+    while (levelCounts_[static_cast<size_t>(ringMin_ + 128)] == 0)
+        ++ringMin_;
 }
 
 int32_t Rs41Decoder::SpeakerEdgeLevel() {
@@ -190,8 +198,8 @@ void Rs41Decoder::DecideBit() {
 
 void Rs41Decoder::UpdateSyncWindow() {
     const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kBitRing;
-    syncWindow_ = (syncWindow_ >> 1) |
-                  uint32_t{bitRing_[static_cast<size_t>(newestOfWindow)]} << (kSyncBits - 1);
+    syncWindow_ = (syncWindow_ >> 1) | uint32_t{bitRing_[static_cast<size_t>(newestOfWindow)]}
+                                           << (kSyncBits - 1);
 }
 
 void Rs41Decoder::ExtractFrame(bool inverted) {
@@ -308,19 +316,20 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
             pts.pointWindSpeed[n] = wind.speed;
             pts.pointClimb[n] = wind.climb;
             flight.currentWind = wind;
-            ctx_.files.Append(SessionFile::Wind,
-                              Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %6.2lf %6.1lf %6.1lf "
-                                     "%02d:%02d:%02.0lf\n",
-                                     n, g.latitude, g.longitude, g.height, kWindFileQuality,
-                                     wind.speed, wind.direction, wind.climb, hours, minutes,
-                                     seconds));
+            ctx_.files.Append(
+                SessionFile::Wind,
+                Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %6.2lf %6.1lf %6.1lf "
+                       "%02d:%02d:%02.0lf\n",
+                       n, g.latitude, g.longitude, g.height, kWindFileQuality, wind.speed,
+                       wind.direction, wind.climb, hours, minutes, seconds));
         }
     }
     const bool positionOk = pts.pointPositionOk[n] != 0;
 
     // 9. Raw PTU values, whatever the PTU check says.
     ChannelSet& channels = pts.pointPtuRaw[n];
-    for (int k = 0; k < 12; ++k) channels[static_cast<size_t>(k)] = f.U24(kPtuChannels + 3 * k);
+    for (int k = 0; k < 12; ++k)
+        channels[static_cast<size_t>(k)] = f.U24(kPtuChannels + 3 * k);
     pts.pointPtuAux[n] = f.S16(kPressureSensorTemp);
 
     // 10. Pressure.
@@ -367,9 +376,8 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     // 15. Live Google Earth document.
     if (ctx_.outputs.LiveKmlOn() && statusOk && ptuOk && gpsTimeOk) {
         ctx_.outputs.PublishLiveFix({pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n],
-                                     pts.pointWindSpeed[n], pts.pointWindDir[n],
-                                     pts.pointClimb[n], pts.pointPressure[n],
-                                     pts.pointTemperature[n]});
+                                     pts.pointWindSpeed[n], pts.pointWindDir[n], pts.pointClimb[n],
+                                     pts.pointPressure[n], pts.pointTemperature[n]});
     }
 
     // 16. Identity and time of the record.
@@ -400,9 +408,9 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
                    "%04d-%02d-%02d %02d:%02d:%02d UTC\n",
                    statusOk ? frameNumber : 0, record.pressure, record.temperature,
                    record.relativehumidity, positionOk ? pts.pointHeight[n] : 0.0,
-                   positionOk ? pts.pointWindSpeed[n] : 0.0,
-                   positionOk ? pts.pointWindDir[n] : 0.0, auxOk ? auxHex.c_str() : "", utc.year,
-                   utc.month, utc.day, utc.hour, utc.minute, utc.second));
+                   positionOk ? pts.pointWindSpeed[n] : 0.0, positionOk ? pts.pointWindDir[n] : 0.0,
+                   auxOk ? auxHex.c_str() : "", utc.year, utc.month, utc.day, utc.hour, utc.minute,
+                   utc.second));
     }
 
     // 18. Auxiliary data, block flags, calibration progress; repaint the window.
@@ -415,10 +423,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
 
     // 19. Ground track; only a position that passed its check belongs in the track.
     if (positionOk) {
-        ctx_.files.Append(SessionFile::Track,
-                          Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n,
-                                 pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n], 0.0, hours,
-                                 minutes, seconds));
+        ctx_.files.Append(
+            SessionFile::Track,
+            Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n, pts.pointLat[n],
+                   pts.pointLon[n], pts.pointHeight[n], 0.0, hours, minutes, seconds));
     }
 
     // 20. Done: the point counter moves last.

@@ -37,7 +37,7 @@ inline constexpr int kRs41FrameBytes = 317;       // bytes 8 .. 324
 inline constexpr int kRs41RawLineEntries = 320;
 
 class Rs41Decoder final : public SampleDecoder {
-public:
+  public:
     explicit Rs41Decoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessRs41Sample(sample); }
@@ -64,7 +64,7 @@ public:
     // Whitening byte of frame position p.
     static uint8_t WhiteningByte(int position);
 
-private:
+  private:
     static constexpr int kAudioRing = 512;
     static constexpr int kLevelRing = 20;
     static constexpr int kBitRing = 3000;

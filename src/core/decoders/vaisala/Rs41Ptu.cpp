@@ -32,7 +32,8 @@ constexpr double kHumidityB[4][3] = {
 
 double SensorTemperature(double ca, double cb, double g) {
     double a[3];
-    for (int j = 0; j < 3; ++j) a[j] = kR[j][0] + kR[j][1] * ca + kR[j][2] * cb + kR[j][3] * ca * ca;
+    for (int j = 0; j < 3; ++j)
+        a[j] = kR[j][0] + kR[j][1] * ca + kR[j][2] * cb + kR[j][3] * ca * ca;
     return a[0] + a[1] * g + a[2] * g * g - kKelvin;
 }
 
@@ -57,8 +58,8 @@ double Ratio(int32_t a, int32_t b, int32_t c) {
 }  // namespace
 
 double Rs41Frequency(const CalibrationStore& cal) {
-    const int khz = 40 * cal.Byte(rs41cal::kFrequencyHigh) +
-                    10 * ((cal.Byte(rs41cal::kFrequencyLow) / 64) % 4);
+    const int khz =
+        40 * cal.Byte(rs41cal::kFrequencyHigh) + 10 * ((cal.Byte(rs41cal::kFrequencyLow) / 64) % 4);
     return kBaseFrequencyMHz + khz / 1000.0;
 }
 
