@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LoopbackSocket.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -152,34 +153,12 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     }
 }
 
-// A UDP port that another socket holds for as long as this object lives.
-class HeldUdpPort {
-  public:
-    HeldUdpPort() : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t length = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~HeldUdpPort() { ::close(fd_); }
-    HeldUdpPort(const HeldUdpPort&) = delete;
-    HeldUdpPort& operator=(const HeldUdpPort&) = delete;
-    int Port() const { return port_; }
-
-  private:
-    int fd_;
-    int port_ = 0;
-};
-
 TEST(Cli, InputThatCannotBeReadGivesOneLineNamingItAndExitsWithThree) {
     test::TempDir dir;
     const std::string missing = dir / "missing.wav";
     const std::string text = dir / "notes.wav";
     std::ofstream(text) << "Launch at 11 UTC, RS41 on 403.5 MHz.\n";
-    const HeldUdpPort held;
+    const test::LoopbackSocket held;
     const std::string udp = "127.0.0.1:" + std::to_string(held.Port());
     struct Case {
         std::string input;

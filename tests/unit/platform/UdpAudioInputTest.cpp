@@ -11,43 +11,10 @@
 #include <vector>
 
 #include "support/AudioChecks.h"
+#include "support/LoopbackSocket.h"
 
 namespace teltrace {
 namespace {
-
-// A UDP socket on the loopback address; `port` 0 binds any free port.
-class LoopbackSocket {
-  public:
-    explicit LoopbackSocket(int port = 0) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        socklen_t length = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~LoopbackSocket() { ::close(fd_); }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-
-    bool Bound() const { return bound_; }
-    int Port() const { return port_; }
-    bool SendTo(int port, const std::vector<uint8_t>& bytes) const {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        return ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                        sizeof to) == static_cast<ssize_t>(bytes.size());
-    }
-
-  private:
-    int fd_;
-    bool bound_ = false;
-    int port_ = 0;
-};
 
 TEST(UdpAudioInput, DatagramsArriveInOrderAcrossBlockBoundaries) {
     UdpAudioInput input(0);
@@ -74,7 +41,7 @@ TEST(UdpAudioInput, DatagramsArriveInOrderAcrossBlockBoundaries) {
     }
     ASSERT_EQ(expected.size(), 60001u);
 
-    LoopbackSocket sender;
+    test::LoopbackSocket sender;
     for (const auto& d : datagrams)
         ASSERT_TRUE(sender.SendTo(input.BoundPort(), d));
 
@@ -100,7 +67,7 @@ TEST(UdpAudioInput, DatagramsArriveInOrderAcrossBlockBoundaries) {
 }
 
 TEST(UdpAudioInput, PortInUseIsNamedInTheFailure) {
-    LoopbackSocket taken;
+    test::LoopbackSocket taken;
     ASSERT_TRUE(taken.Bound());
     UdpAudioInput input(taken.Port());
     EXPECT_NE(input.Open(-1), kWaveOk);
