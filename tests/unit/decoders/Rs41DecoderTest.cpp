@@ -259,6 +259,16 @@ TEST(Rs41Audio, InvertedAudioDecodesExactlyLikeNormal) {
     EXPECT_EQ(normal.allGood, inverted.allGood);
 }
 
+// A noise-free signal can put every zero crossing exactly half a bit from the decision
+// point; the clock must still move off it (it once stayed there and decoded nothing).
+TEST(Rs41Audio, CleanLoudspeakerAudioLocksTheClock) {
+    sondegen::Impairments imp;
+    imp.snrDb = 200;
+    imp.speaker = true;
+    imp.lowpassHz = 8000;
+    EXPECT_EQ(Decode(Render({}, imp, 4), true).allGood, 4);
+}
+
 // Frames decoded from noisy audio stay within bounds as the noise grows.
 TEST(Rs41Audio, FramesDecodedAgainstNoise) {
     struct Case {

@@ -156,9 +156,11 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
     levelRing_[static_cast<size_t>(levelIndex_)] = level;
     levelIndex_ = levelIndex_ + 1 == kLevelRing ? 0 : levelIndex_ + 1;
 
-    // Zero crossings pull the bit boundaries onto the signal's transitions.
+    // Zero crossings pull the bit boundaries onto the signal's transitions. A crossing exactly
+    // half a bit from the boundary moves the phase too: left alone, a clean signal whose
+    // crossings fall there keeps the clock in the middle of the bits for good.
     if ((previousLevel_ > 0 && level < 0) || (previousLevel_ < 0 && level > 0)) {
-        if (bitPhase_ < bitPeriod_ / 2) {
+        if (bitPhase_ <= bitPeriod_ / 2) {
             --clockAdjustments_;
             bitPhase_ -= kPhaseNudge;
         }
