@@ -51,6 +51,7 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     image.fill(kViewBackground);
     QPainter screen(this);
     screen.drawImage(0, 0, image);
+    ++paints_;
 }
 
 }  // namespace teltrace

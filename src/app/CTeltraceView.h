@@ -22,6 +22,7 @@ class CTeltraceView : public QWidget {
     void SetAfterTick(std::function<void()> afterTick) { afterTick_ = std::move(afterTick); }
     // Called once, before the first paint draws anything.
     void SetBeforeFirstPaint(std::function<void()> hook) { beforeFirstPaint_ = std::move(hook); }
+    int Paints() const { return paints_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +33,7 @@ class CTeltraceView : public QWidget {
     QTimer housekeepingTimer_;
     std::function<void()> afterTick_;
     std::function<void()> beforeFirstPaint_;
+    int paints_ = 0;
 };
 
 }  // namespace teltrace
