@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -260,6 +261,53 @@ std::vector<uint8_t> Rs41Module::Bits(int seconds, std::vector<std::string>* tru
         if (truth) truth->push_back(frame.truthJson);
     }
     return bits;
+}
+
+bool Rs41Family::TakeOption(const std::string& name, const std::function<const char*()>& value,
+                            std::string& error) {
+    if (name == "--serial") {
+        options_.serial = value();
+    } else if (name == "--frame") {
+        options_.firstFrame = std::atoi(value());
+    } else if (name == "--fragment") {
+        options_.firstFragment = std::atoi(value());
+    } else if (name == "--no-fix") {
+        options_.noFix = true;
+    } else if (name == "--no-pressure-sensor") {
+        options_.noPressureSensor = true;
+    } else if (name == "--corrupt") {
+        const std::string spec = value();
+        const size_t at = spec.find('@');
+        const std::string block = spec.substr(0, at);
+        if (at == std::string::npos || !Rs41BlockNameValid(block)) {
+            error = "bad --corrupt '" + spec + "'";
+        } else {
+            options_.corrupt.insert({block, std::atoi(spec.c_str() + at + 1)});
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Transmission Rs41Family::Transmit(const FlightModel& flight, int seconds) const {
+    Transmission t;
+    const Rs41Module module(options_, flight);
+    t.bits = module.Bits(seconds, &t.truth);
+    t.bitRate = Rs41Module::kBitRate;
+    t.gaussianBt = Rs41Module::kGaussianBt;
+    return t;
+}
+
+std::string_view Rs41Family::OptionsHelp() const {
+    return "RS41:\n"
+           "  --serial TEXT         serial number (default S3210123)\n"
+           "  --frame N             first frame number (default 4000)\n"
+           "  --fragment N          first calibration fragment (default 0)\n"
+           "  --no-fix              the GPS reports no position (all zero)\n"
+           "  --no-pressure-sensor  calibration says the sonde has no pressure sensor\n"
+           "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gpstime, gpsraw,\n"
+           "                        position, aux); may be repeated\n";
 }
 
 }  // namespace sondegen

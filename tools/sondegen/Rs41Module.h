@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FlightModel.h"
+#include "SondeModule.h"
 
 namespace sondegen {
 
@@ -50,5 +51,17 @@ class Rs41Module {
 };
 
 bool Rs41BlockNameValid(const std::string& name);
+
+// The RS41 as a family of the synthesizer's command line.
+class Rs41Family : public SondeModule {
+  public:
+    bool TakeOption(const std::string& name, const std::function<const char*()>& value,
+                    std::string& error) override;
+    Transmission Transmit(const FlightModel& flight, int seconds) const override;
+    std::string_view OptionsHelp() const override;
+
+  private:
+    Rs41Options options_;
+};
 
 }  // namespace sondegen

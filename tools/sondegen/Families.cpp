@@ -1,0 +1,43 @@
+// The registration list of the synthesizer's sonde families.
+#include <array>
+
+#include "Rs41Module.h"
+#include "SondeModule.h"
+
+namespace sondegen {
+
+namespace {
+
+struct FamilyEntry {
+    std::string_view name;
+    std::unique_ptr<SondeModule> (*make)();
+};
+
+template <typename Module>
+std::unique_ptr<SondeModule> Make() {
+    return std::make_unique<Module>();
+}
+
+constexpr std::array kFamilies = {
+    FamilyEntry{"rs41", Make<Rs41Family>},
+};
+
+}  // namespace
+
+std::unique_ptr<SondeModule> MakeSondeModule(std::string_view family) {
+    for (const FamilyEntry& entry : kFamilies) {
+        if (entry.name == family) return entry.make();
+    }
+    return nullptr;
+}
+
+std::string SondeFamilies() {
+    std::string names;
+    for (const FamilyEntry& entry : kFamilies) {
+        if (!names.empty()) names += ", ";
+        names += entry.name;
+    }
+    return names;
+}
+
+}  // namespace sondegen
