@@ -25,13 +25,9 @@ constexpr uint8_t kWhitening[64] = {
 // Sync word 96 12 F8, received least significant bit first: bit k of the window is the
 // k-th oldest bit.
 constexpr uint32_t kSyncWord = 0xF81296;
-constexpr uint32_t kSyncMask = 0xFFFFFF;
-constexpr int kSyncBits = 24;
 constexpr int32_t kCountdownAfterFrame = 250;
 constexpr int32_t kEdgeLevel = 50;
 constexpr int kEdgeSpan = 7;
-constexpr int kBitCellSamples = 10;
-constexpr double kPhaseNudge = 0.1;
 
 // Blocks: first data byte, data length (the check follows the data).
 struct Block {
@@ -93,14 +89,7 @@ Rs41Decoder::Rs41Decoder(const DecoderContext& context) : ctx_(context) {
 
 void Rs41Decoder::ResetForCaptureStart() {
     audioIndex_ = 0;
-    levelIndex_ = 0;
-    bitPeriod_ = static_cast<double>(kBitCellSamples);
-    bitPhase_ = 0.0;
-    clockAdjustments_ = 0;
-    bitIndex_ = 0;
-    syncWindow_ = 0;
-    for (int k = 0; k < kSyncBits; ++k)
-        syncWindow_ |= uint32_t{bitRing_[static_cast<size_t>(k)]} << k;
+    slicer_.Reset();
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
     for (const int32_t level : audioRing_)
@@ -152,72 +141,18 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         AddToHistogram(level, removed);
         level = SpeakerEdgeLevel();
     }
-
-    levelRing_[static_cast<size_t>(levelIndex_)] = level;
-    levelIndex_ = levelIndex_ + 1 == kLevelRing ? 0 : levelIndex_ + 1;
-
-    // Zero crossings pull the bit boundaries onto the signal's transitions. A crossing exactly
-    // half a bit from the boundary moves the phase too: left alone, a clean signal whose
-    // crossings fall there keeps the clock in the middle of the bits for good.
-    if ((previousLevel_ > 0 && level < 0) || (previousLevel_ < 0 && level > 0)) {
-        if (bitPhase_ <= bitPeriod_ / 2) {
-            --clockAdjustments_;
-            bitPhase_ -= kPhaseNudge;
-        }
-        if (bitPhase_ > bitPeriod_ / 2) {
-            ++clockAdjustments_;
-            bitPhase_ += kPhaseNudge;
-        }
-    }
-    previousLevel_ = level;
-
-    bitPhase_ += 1.0;
-    if (bitPhase_ > bitPeriod_ - 0.5) DecideBit();
-}
-
-void Rs41Decoder::DecideBit() {
-    // Integrate the 10 oldest levels of the ring: the bit cell that has just ended.
-    int32_t sum = 0;
-    int index = levelIndex_;
-    for (int k = 0; k < kBitCellSamples; ++k) {
-        sum += levelRing_[static_cast<size_t>(index)];
-        index = index + 1 == kLevelRing ? 0 : index + 1;
-    }
-    bitRing_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
-    bitIndex_ = bitIndex_ + 1 == kBitRing ? 0 : bitIndex_ + 1;
-    bitPhase_ -= bitPeriod_;
-    UpdateSyncWindow();
-    // Counting stops at 0: searching goes on from there, and the counter cannot wrap.
-    if (headerCountdown_ > 0) --headerCountdown_;
-    if (headerCountdown_ > 0) return;
-
-    if (syncWindow_ == kSyncWord) {
-        ExtractFrame(false);
-    } else if (syncWindow_ == (~kSyncWord & kSyncMask)) {
-        ExtractFrame(true);
-    }
-}
-
-void Rs41Decoder::UpdateSyncWindow() {
-    const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kBitRing;
-    syncWindow_ = (syncWindow_ >> 1) | uint32_t{bitRing_[static_cast<size_t>(newestOfWindow)]}
-                                           << (kSyncBits - 1);
+    bool inverted = false;
+    if (slicer_.Feed(level) && slicer_.Matches(kSyncWord, inverted)) ExtractFrame(inverted);
 }
 
 void Rs41Decoder::ExtractFrame(bool inverted) {
-    const uint8_t flip = inverted ? 1 : 0;
-    int index = (bitIndex_ + kSyncBits) % kBitRing;
+    slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
+                      frameBytes_.data());
     for (int j = 0; j < kRs41FrameBytes; ++j) {
-        unsigned byte = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            byte |= unsigned(bitRing_[static_cast<size_t>(index)] ^ flip) << bit;
-            index = index + 1 == kBitRing ? 0 : index + 1;
-        }
-        frameBytes_[static_cast<size_t>(j)] =
-            static_cast<uint8_t>(byte ^ WhiteningByte(j + kRs41FirstBufferedByte));
+        frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
     }
     ProcessFrame(frameBytes_.data());
-    headerCountdown_ = kCountdownAfterFrame;
+    slicer_.HoldOff(kCountdownAfterFrame);
 }
 
 void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {

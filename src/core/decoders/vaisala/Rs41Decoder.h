@@ -29,6 +29,7 @@
 
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/vaisala/BitSlicer.h"
 
 namespace teltrace {
 
@@ -59,20 +60,17 @@ class Rs41Decoder final : public SampleDecoder {
     const std::array<int32_t, 512>& SpeakerThresholdDisplay() const {
         return speakerThresholdDisplay_;
     }
-    int32_t ClockAdjustments() const { return clockAdjustments_; }
+    int32_t ClockAdjustments() const { return slicer_.ClockAdjustments(); }
 
     // Whitening byte of frame position p.
     static uint8_t WhiteningByte(int position);
 
   private:
     static constexpr int kAudioRing = 512;
-    static constexpr int kLevelRing = 20;
     static constexpr int kBitRing = 3000;
     static constexpr int kLevelRange = 256;
 
     int32_t SpeakerEdgeLevel();
-    void DecideBit();
-    void UpdateSyncWindow();
     void ExtractFrame(bool inverted);
     void AddToHistogram(int32_t level, int32_t removed);
 
@@ -87,17 +85,7 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t ringMax_ = 0;
     int32_t edgeLevel_ = 50;
     int32_t edgeThreshold_ = 0;
-    std::array<int32_t, kLevelRing> levelRing_{};
-    int levelIndex_ = 0;
-    int32_t previousLevel_ = 0;
-    double bitPeriod_ = 10.0;
-    double bitPhase_ = 0.0;
-    int32_t clockAdjustments_ = 0;
-    std::array<uint8_t, kBitRing> bitRing_{};
-    int bitIndex_ = 0;
-    // The 24 oldest bits of the bit ring, oldest in bit 0.
-    uint32_t syncWindow_ = 0;
-    int32_t headerCountdown_ = 0;
+    BitSlicer<kBitRing> slicer_;
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};

@@ -1,0 +1,117 @@
+// The clock and bit machinery of the Vaisala FSK decoders (RS41, RS92 AGP): levels are
+// integrated over 10-sample bit cells whose boundaries zero crossings pull by 0.1 sample,
+// each decision goes into a ring of bits, and the 24 oldest bits of the ring are kept as a
+// window for the synchronisation search. A frame is read from the ring once its sync word
+// has become the oldest bits, so the whole frame is in the ring by then.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace teltrace {
+
+template <int kRingBits>
+class BitSlicer {
+  public:
+    static constexpr int kSyncBits = 24;
+    static constexpr uint32_t kSyncMask = (uint32_t{1} << kSyncBits) - 1;
+
+    // The start values of a capture. The bits in the ring and the hold-off are kept.
+    void Reset() {
+        levelIndex_ = 0;
+        bitPeriod_ = kBitCellSamples;
+        bitPhase_ = 0.0;
+        adjustments_ = 0;
+        bitIndex_ = 0;
+        syncWindow_ = 0;
+        for (int k = 0; k < kSyncBits; ++k)
+            syncWindow_ |= uint32_t{bits_[static_cast<size_t>(k)]} << k;
+    }
+
+    // Takes one level; true when a bit was decided and the sync search is due.
+    bool Feed(int32_t level) {
+        levels_[static_cast<size_t>(levelIndex_)] = level;
+        levelIndex_ = levelIndex_ + 1 == kLevelRing ? 0 : levelIndex_ + 1;
+
+        // Zero crossings pull the bit boundaries onto the signal's transitions. A crossing
+        // exactly half a bit from the boundary moves the phase too: left alone, a clean signal
+        // whose crossings fall there keeps the clock in the middle of the bits for good.
+        if ((previousLevel_ > 0 && level < 0) || (previousLevel_ < 0 && level > 0)) {
+            if (bitPhase_ <= bitPeriod_ / 2) {
+                --adjustments_;
+                bitPhase_ -= kPhaseNudge;
+            }
+            if (bitPhase_ > bitPeriod_ / 2) {
+                ++adjustments_;
+                bitPhase_ += kPhaseNudge;
+            }
+        }
+        previousLevel_ = level;
+
+        bitPhase_ += 1.0;
+        if (bitPhase_ <= bitPeriod_ - 0.5) return false;
+
+        // Integrate the 10 oldest levels of the ring: the bit cell that has just ended.
+        int32_t sum = 0;
+        int index = levelIndex_;
+        for (int k = 0; k < kBitCellSamples; ++k) {
+            sum += levels_[static_cast<size_t>(index)];
+            index = index + 1 == kLevelRing ? 0 : index + 1;
+        }
+        bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
+        bitIndex_ = bitIndex_ + 1 == kRingBits ? 0 : bitIndex_ + 1;
+        bitPhase_ -= bitPeriod_;
+        const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kRingBits;
+        syncWindow_ = (syncWindow_ >> 1) | uint32_t{bits_[static_cast<size_t>(newestOfWindow)]}
+                                               << (kSyncBits - 1);
+        // Counting stops at 0: searching goes on from there, and the counter cannot wrap.
+        if (holdOff_ > 0) --holdOff_;
+        return holdOff_ <= 0;
+    }
+
+    // The 24 oldest bits, the oldest in bit 0.
+    uint32_t SyncWindow() const { return syncWindow_; }
+    // Whether the window holds the sync word (bytes least significant bit first) in normal or
+    // inverted polarity.
+    bool Matches(uint32_t syncWord, bool& inverted) const {
+        inverted = syncWindow_ == (~syncWord & kSyncMask);
+        return syncWindow_ == syncWord || inverted;
+    }
+
+    // `count` bytes, least significant bit first, from `offset` bits after the oldest bit.
+    void ReadBytes(int offset, int count, bool inverted, uint8_t* out) const {
+        const uint8_t flip = inverted ? 1 : 0;
+        int index = (bitIndex_ + offset) % kRingBits;
+        for (int j = 0; j < count; ++j) {
+            unsigned byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                byte |= unsigned(bits_[static_cast<size_t>(index)] ^ flip) << bit;
+                index = index + 1 == kRingBits ? 0 : index + 1;
+            }
+            out[j] = static_cast<uint8_t>(byte);
+        }
+    }
+
+    // Bits to wait before the next search.
+    void HoldOff(int32_t bits) { holdOff_ = bits; }
+    int32_t ClockAdjustments() const { return adjustments_; }
+
+  private:
+    static constexpr int kLevelRing = 20;
+    static constexpr int kBitCellSamples = 10;
+    static constexpr double kPhaseNudge = 0.1;
+
+    std::array<int32_t, kLevelRing> levels_{};
+    int levelIndex_ = 0;
+    int32_t previousLevel_ = 0;
+    double bitPeriod_ = kBitCellSamples;
+    double bitPhase_ = 0.0;
+    int32_t adjustments_ = 0;
+    std::array<uint8_t, kRingBits> bits_{};
+    int bitIndex_ = 0;
+    uint32_t syncWindow_ = 0;
+    int32_t holdOff_ = 0;
+};
+
+}  // namespace teltrace
