@@ -5,12 +5,14 @@
 
 #include "core/acquisition/Document.h"
 #include "core/acquisition/Text.h"
+#include "core/decoders/PointMeasurements.h"
 
 namespace teltrace {
 
 namespace {
 
 constexpr int kAwaitedFragments = 50;
+constexpr int kRs92AwaitedFragments = 32;
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
@@ -64,10 +66,13 @@ PointView ViewOf(const CTeltraceDoc& doc, int i) {
 
 }  // namespace
 
-int CalibrationPercent(uint64_t missing) {
-    const int received =
-        kAwaitedFragments - std::popcount(missing & ((uint64_t{1} << kAwaitedFragments) - 1));
-    return received * 100 / kAwaitedFragments;
+int CalibrationPercent(uint64_t missing, int32_t mode) {
+    // The RS92 awaits 32 fragments, the others 50.
+    const bool rs92 = mode == static_cast<int32_t>(DecoderMode::Rs92Sgp) ||
+                      mode == static_cast<int32_t>(DecoderMode::Rs92Agp);
+    const int awaited = rs92 ? kRs92AwaitedFragments : kAwaitedFragments;
+    const int received = awaited - std::popcount(missing & ((uint64_t{1} << awaited) - 1));
+    return received * 100 / awaited;
 }
 
 std::string PointJson(const CTeltraceDoc& doc, int i) {
@@ -93,16 +98,17 @@ std::string PointJson(const CTeltraceDoc& doc, int i) {
         AppendJsonNumber(out, "climb", p.pointClimb[i], 3);
     }
     if (v.published) {
-        AppendJsonNumber(out, "pressure", p.pointPressure[i], 3);
-        AppendJsonNumber(out, "temperature", p.pointTemperature[i], 3);
-        AppendJsonNumber(out, "humidity", p.pointHumidity[i], 3);
+        const Measurements m = PointMeasurements(doc.store, doc.settings.decode, i);
+        AppendJsonNumber(out, "pressure", m.pressure, 3);
+        AppendJsonNumber(out, "temperature", m.temperature, 3);
+        AppendJsonNumber(out, "humidity", m.humidity, 3);
     }
     if (v.aux) {
         out += ",\"aux\":";
         AppendJsonString(out, p.pointAuxHex[static_cast<size_t>(i)]);
     }
     AppendFormat(out, ",\"calibration\":%d}",
-                 CalibrationPercent(doc.store.calibration.calibrationMissing));
+                 CalibrationPercent(doc.store.calibration.calibrationMissing, doc.settings.decode));
     return out;
 }
 
@@ -119,11 +125,13 @@ std::string PointText(const CTeltraceDoc& doc, int i) {
                      p.pointHeight[i], p.pointWindSpeed[i], p.pointWindDir[i], kDegreeSign);
     }
     if (v.published) {
-        AppendFormat(out, " %6.1fhPa %6.1f%cC %3.0f%%", p.pointPressure[i], p.pointTemperature[i],
-                     kDegreeSign, p.pointHumidity[i]);
+        const Measurements m = PointMeasurements(doc.store, doc.settings.decode, i);
+        AppendFormat(out, " %6.1fhPa %6.1f%cC %3.0f%%", m.pressure, m.temperature, kDegreeSign,
+                     m.humidity);
     } else {
-        AppendFormat(out, " cal %d%%",
-                     CalibrationPercent(doc.store.calibration.calibrationMissing));
+        AppendFormat(
+            out, " cal %d%%",
+            CalibrationPercent(doc.store.calibration.calibrationMissing, doc.settings.decode));
     }
     return Cp1252ToUtf8(out);
 }

@@ -14,8 +14,8 @@ class CTeltraceDoc;
 
 std::string PointJson(const CTeltraceDoc& doc, int index);
 std::string PointText(const CTeltraceDoc& doc, int index);
-// Calibration progress in percent: the share of awaited fragments received.
-int CalibrationPercent(uint64_t missing);
+// Calibration progress in percent: the share of the fragments the mode awaits received.
+int CalibrationPercent(uint64_t missing, int32_t decoderMode);
 
 class FramePrinter : public PointObserver {
   public:

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "Rs41Module.h"
+#include "Rs92Module.h"
 #include "SondeModule.h"
 
 namespace sondegen {
@@ -20,6 +21,10 @@ std::unique_ptr<SondeModule> Make() {
 
 constexpr std::array kFamilies = {
     FamilyEntry{"rs41", Make<Rs41Family>},
+    FamilyEntry{"rs92sgp",
+                [] { return std::unique_ptr<SondeModule>(std::make_unique<Rs92Module>(false)); }},
+    FamilyEntry{"rs92agp",
+                [] { return std::unique_ptr<SondeModule>(std::make_unique<Rs92Module>(true)); }},
 };
 
 }  // namespace

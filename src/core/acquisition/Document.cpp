@@ -5,6 +5,7 @@
 #include "core/acquisition/Text.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
+#include "core/decoders/vaisala/Rs92Ptu.h"
 #include "core/interfaces/AudioInput.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/SettingsStore.h"
@@ -67,6 +68,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
+    // The climb rate of the RS92 modes runs on the RS92's own pressures.
+    regressions.SetRs92Pressure([this](int point) { return Rs92PressureOf(store, point); });
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     settings.gpsFine = 2;

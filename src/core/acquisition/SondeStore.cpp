@@ -14,10 +14,14 @@ void CurrentSondeRecord::Reset() {
 }
 
 void CalibrationStore::StoreFragment(int fragment, const uint8_t* bytes) {
-    for (int i = 0; i < kCalibrationFragmentBytes; ++i) {
-        image[fragment * kCalibrationFragmentBytes + i] = bytes[i];
-    }
+    StoreFragmentBytes(fragment, bytes);
     calibrationMissing &= ~(uint64_t{1} << fragment);
+}
+
+void CalibrationStore::StoreFragmentBytes(int fragment, const uint8_t* bytes) {
+    for (int i = 0; i < kCalibrationFragmentBytes; ++i) {
+        image[static_cast<size_t>(fragment * kCalibrationFragmentBytes + i)] = bytes[i];
+    }
 }
 
 float CalibrationStore::Single(int imageIndex) const {

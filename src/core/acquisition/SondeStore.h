@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,8 +148,13 @@ struct FlightValues {
 struct CalibrationStore {
     std::array<int32_t, kCalibrationImageBytes> image{};
     uint64_t calibrationMissing = 0;
+    // Published temperature coefficients k0..k5 that replace the RS92's own, once loaded.
+    std::optional<std::array<double, 6>> publicTemperature;
 
+    // Keeps the fragment's bytes and marks it received (fragment n clears bit n).
     void StoreFragment(int fragment, const uint8_t* bytes);
+    // Keeps the fragment's bytes only; for sondes with their own rule for the missing mask.
+    void StoreFragmentBytes(int fragment, const uint8_t* bytes);
     bool Complete() const { return calibrationMissing == 0; }
     uint8_t Byte(int imageIndex) const { return static_cast<uint8_t>(image[imageIndex]); }
     // Little-endian IEEE single starting at an image byte.

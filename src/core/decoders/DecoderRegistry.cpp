@@ -3,6 +3,8 @@
 #include <array>
 
 #include "core/decoders/vaisala/Rs41Decoder.h"
+#include "core/decoders/vaisala/Rs92AgpDecoder.h"
+#include "core/decoders/vaisala/Rs92SgpDecoder.h"
 
 namespace teltrace {
 
@@ -18,20 +20,20 @@ std::unique_ptr<SampleDecoder> Make(const DecoderContext& context) {
 // Indexed by decoder mode; empty rows are families whose decoder is not built yet (and APRS,
 // which takes no audio).
 constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
-    nullptr,            // 0 RS80
-    nullptr,            // 1 RS92 SGP
-    nullptr,            // 2 RS92 AGP
-    nullptr,            // 3 RS92 KL
-    nullptr,            // 4 M2K2 / M10 / M20
-    nullptr,            // 5 DFM-06
-    nullptr,            // 6 SRS-C34
-    Make<Rs41Decoder>,  // 7 RS41
-    nullptr,            // 8 LMS-6
-    nullptr,            // 9 iMet
-    nullptr,            // 10 SRS-C50
-    nullptr,            // 11 APRS
-    nullptr,            // 12 M10 pilot
-    nullptr,            // 13 DFM-09
+    nullptr,               // 0 RS80
+    Make<Rs92SgpDecoder>,  // 1 RS92 SGP
+    Make<Rs92AgpDecoder>,  // 2 RS92 AGP
+    nullptr,               // 3 RS92 KL
+    nullptr,               // 4 M2K2 / M10 / M20
+    nullptr,               // 5 DFM-06
+    nullptr,               // 6 SRS-C34
+    Make<Rs41Decoder>,     // 7 RS41
+    nullptr,               // 8 LMS-6
+    nullptr,               // 9 iMet
+    nullptr,               // 10 SRS-C50
+    nullptr,               // 11 APRS
+    nullptr,               // 12 M10 pilot
+    nullptr,               // 13 DFM-09
 };
 
 }  // namespace

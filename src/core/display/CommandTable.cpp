@@ -81,6 +81,12 @@ const Command kCommands[] = {
     {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr,
      nullptr, nullptr},
 
+    {CommandId::StartRs92Sgp, MenuPlace::Decode, "Start SGP digital sonde decoding",
+     "Start RS92SGP digital decoding", "Digital (RS92SGP)", M(DecoderMode::Rs92Sgp), Stopped,
+     nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Sgp); }},
+    {CommandId::StartRs92Agp, MenuPlace::Decode, "Start AGP digital sonde decoding",
+     "Start RS92AGP digital decoding", "Digital (RS92AGP)", M(DecoderMode::Rs92Agp), Stopped,
+     nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Agp); }},
     {CommandId::StartRs41, MenuPlace::Decode, "Start RS41 digital sonde decoding",
      "Start RS41 digital sonde decoding", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},

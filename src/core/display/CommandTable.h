@@ -15,6 +15,8 @@ class CTeltraceDoc;
 enum class CommandId {
     Separator,  // between groups of the toolbar
     FileExit,
+    StartRs92Sgp,
+    StartRs92Agp,
     StartRs41,
     StartRs41Speaker,
     Start,

@@ -43,6 +43,10 @@ class FrameOutputs {
     bool FinderOpen() const { return false; }
     void SetFinderTarget(const GeoPosition& /*target*/, const LatLon& /*landing*/) {}
 
+    // The RS92 position solution from raw pseudoranges; not armed until it exists.
+    bool Rs92GpsArmed() const { return false; }
+    void ProcessRs92GpsFrame(int /*point*/) {}
+
     void AddPointObserver(PointObserver* observer) { observers_.push_back(observer); }
     void RemovePointObserver(PointObserver* observer);
     void NotifyPointAdded(int index) {

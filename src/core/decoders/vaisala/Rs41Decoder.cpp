@@ -6,7 +6,9 @@
 #include "core/acquisition/SondeStore.h"
 #include "core/acquisition/Text.h"
 #include "core/acquisition/TrackRegressions.h"
+#include "core/decoders/TimeOfWeek.h"
 #include "core/decoders/vaisala/Rs41Ptu.h"
+#include "core/decoders/vaisala/VaisalaCommon.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/output/FrameOutputs.h"
@@ -52,11 +54,9 @@ constexpr int kGpsTow = 151;
 constexpr int kEcef = 276;
 constexpr int kLastFragment = 50;
 
-constexpr int64_t kMsPerDay = 86400000;
 constexpr double kNoFixLatitude = 90.0;
 constexpr double kDecoderResidual = 0.001;
 constexpr double kWindFileQuality = 0.1;
-constexpr const char* kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // Reads the frame by its on-air byte positions.
 class FrameView {
@@ -172,16 +172,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     flight.missiondatetime = stem.substr(0, 11);
 
     // 2. Raw log: every frame, whatever its checks say.
-    {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        std::string line(kRs41RawLineEntries * 3 + 1, ' ');
-        for (int i = 0; i < kRs41RawLineEntries; ++i) {
-            line[static_cast<size_t>(3 * i)] = kHex[frameBytes_[static_cast<size_t>(i)] >> 4];
-            line[static_cast<size_t>(3 * i + 1)] = kHex[frameBytes_[static_cast<size_t>(i)] & 0xF];
-        }
-        line.back() = '\n';
-        ctx_.files.Append(SessionFile::Data, line);
-    }
+    ctx_.files.Append(SessionFile::Data, RawFrameLine(frameBytes_.data(), kRs41RawLineEntries));
 
     // 3. Block checks.
     const bool statusOk = f.Good(kStatus);
@@ -204,14 +195,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     pts.pointFrameNumber[n] = frameNumber;
 
     // 5. Serial number.
-    char received[kSerialLength + 1] = {};
-    for (int i = 0; i < kSerialLength && f.U8(kSerial + i) != 0; ++i) {
-        received[i] = static_cast<char>(f.U8(kSerial + i));
-    }
-    if (statusOk) flight.sondeserial = received;
-    flight.sondeserial = TrimLeft(flight.sondeserial);
-    pts.pointSerial[static_cast<size_t>(n)] =
-        TrimLeft(flight.sondeserial.empty() ? std::string(received) : flight.sondeserial);
+    TakeSerial(store, n, SerialField(f.At(kSerial), kSerialLength), statusOk);
 
     // 6. Calibration fragment.
     const int fragment = f.U8(kFragmentNumber);
@@ -229,13 +213,8 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     // 7. GPS time of day.
     const uint32_t towMs = gpsTimeOk ? f.U32(kGpsTow) : 0;
     pts.pointGpsTowMs[n] = static_cast<int32_t>(towMs);
-    const int dayOfWeek = static_cast<int>(towMs / kMsPerDay);
-    const double dayFraction = static_cast<double>(towMs % kMsPerDay) / kMsPerDay;
-    const double secondsOfDay = static_cast<double>(towMs % kMsPerDay) / 1000.0;
-    const int hours = static_cast<int>(secondsOfDay / 3600);
-    const int minutes = static_cast<int>((secondsOfDay - hours * 3600) / 60);
-    const double seconds = secondsOfDay - hours * 3600 - minutes * 60;
-    pts.pointHourOfDay[n] = dayFraction * 24.0;
+    const TimeOfWeek time = SplitTimeOfWeek(towMs);
+    pts.pointHourOfDay[n] = time.hourOfDay;
 
     // 8. Position and wind.
     if (positionCheckOk) {
@@ -258,7 +237,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
                 Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %6.2lf %6.1lf %6.1lf "
                        "%02d:%02d:%02.0lf\n",
                        n, g.latitude, g.longitude, g.height, kWindFileQuality, wind.speed,
-                       wind.direction, wind.climb, hours, minutes, seconds));
+                       wind.direction, wind.climb, time.hours, time.minutes, time.seconds));
         }
     }
     const bool positionOk = pts.pointPositionOk[n] != 0;
@@ -323,10 +302,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
         record.frame = frameNumber;
         record.frameOf = 0;
         flight.lastFrameNumber = frameNumber;
-        if (dayOfWeek >= 0 && dayOfWeek <= 6) {
-            record.dateTime =
-                Format("%s %02d:%02d:%06.3lf", kDayNames[dayOfWeek], hours, minutes, seconds);
-        }
+        if (const std::string text = WeekdayTimeText(time); !text.empty()) record.dateTime = text;
     }
 
     // 17. Calibrated measurements and the PTU file.
@@ -360,10 +336,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
 
     // 19. Ground track; only a position that passed its check belongs in the track.
     if (positionOk) {
-        ctx_.files.Append(
-            SessionFile::Track,
-            Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n, pts.pointLat[n],
-                   pts.pointLon[n], pts.pointHeight[n], 0.0, hours, minutes, seconds));
+        ctx_.files.Append(SessionFile::Track,
+                          Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n,
+                                 pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n], 0.0,
+                                 time.hours, time.minutes, time.seconds));
     }
 
     // 20. Done: the point counter moves last.

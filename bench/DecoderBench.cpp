@@ -1,0 +1,133 @@
+// The decoders on synthesized audio: speed of each decoder alone, and the share of frames
+// decoded with all their blocks good as the noise grows. One table row per family.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FlightModel.h"
+#include "Modem.h"
+#include "SondeModule.h"
+#include "core/acquisition/Document.h"
+#include "core/decoders/vaisala/Rs41Decoder.h"
+#include "core/interfaces/Clock.h"
+#include "core/interfaces/UiHost.h"
+
+namespace teltrace {
+namespace {
+
+bool AllSixBlocks(const PointHistory& p, int i) {
+    return p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i] &&
+           p.pointPositionOk[i] && p.pointAuxOk[i];
+}
+bool FourBlocks(const PointHistory& p, int i) {
+    return p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i];
+}
+
+struct Family {
+    const char* name;  // synthesizer family
+    DecoderMode mode;
+    bool speaker;           // loudspeaker audio and the RS41's loudspeaker option
+    double speedSnrDb;      // the noise of the speed runs
+    std::vector<int> snrs;  // the noise levels of the sensitivity runs, easy to failing
+    bool (*good)(const PointHistory&, int);
+    int framesPerSecond;
+};
+
+const std::vector<Family>& Families() {
+    static const std::vector<Family> families = {
+        {"rs41", DecoderMode::Rs41, false, 20, {12, 8, 6, 4, 2}, AllSixBlocks, 1},
+        {"rs41", DecoderMode::Rs41, true, 40, {45, 35, 30, 25, 20}, AllSixBlocks, 1},
+        {"rs92sgp", DecoderMode::Rs92Sgp, false, 30, {20, 14, 10, 6, 3}, FourBlocks, 1},
+        {"rs92agp", DecoderMode::Rs92Agp, false, 20, {12, 8, 6, 4, 2}, FourBlocks, 2},
+    };
+    return families;
+}
+
+std::vector<uint8_t> Render(const Family& f, double snrDb, int seconds) {
+    const sondegen::FlightModel model{sondegen::FlightParameters{}};
+    const auto module = sondegen::MakeSondeModule(f.name);
+    const sondegen::Transmission t = module->Transmit(model, seconds);
+    sondegen::Impairments imp;
+    imp.snrDb = snrDb;
+    imp.speaker = f.speaker;
+    imp.lowpassHz = 6000;
+    sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, 11);
+    std::vector<uint8_t> audio;
+    renderer.Render(t.bits, seconds, {}, audio);
+    return audio;
+}
+
+// A document decoding one family into a scratch log folder.
+struct DecodingDocument {
+    explicit DecodingDocument(const Family& f) {
+        std::filesystem::create_directories(logs);
+        doc.settings.logDirectory = logs + "/";
+        doc.settings.decode = static_cast<int32_t>(f.mode);
+        doc.store.ResetAtCaptureStart(true);
+        if (f.mode == DecoderMode::Rs41) doc.Rs41()->rs41SpeakerAudio = f.speaker;
+        decoder().ResetForCaptureStart();
+    }
+    ~DecodingDocument() { std::filesystem::remove_all(logs); }
+    SampleDecoder& decoder() { return *doc.DecoderFor(doc.settings.decode); }
+
+    std::string logs =
+        (std::filesystem::temp_directory_path() / ("teltrace-bench-" + std::to_string(getpid())))
+            .string();
+    HeadlessUiHost ui;
+    ManualClock clock{1797328800};
+    CTeltraceDoc doc{DocumentServices(ui, clock)};
+};
+
+void DecodeSpeed(benchmark::State& state, const Family& f) {
+    const std::vector<uint8_t> audio = Render(f, f.speedSnrDb, 20);
+    DecodingDocument d(f);
+    SampleDecoder& decoder = d.decoder();
+    for (auto _ : state) {
+        for (const uint8_t s : audio)
+            decoder.ProcessSample(s);
+    }
+    const double samples =
+        static_cast<double>(audio.size()) * static_cast<double>(state.iterations());
+    state.counters["samples/s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(samples / kSampleRate, benchmark::Counter::kIsRate);
+}
+
+void Sensitivity(benchmark::State& state, const Family& f, int snrDb) {
+    constexpr int kSeconds = 60;
+    const std::vector<uint8_t> audio = Render(f, snrDb, kSeconds);
+    int good = 0;
+    for (auto _ : state) {
+        DecodingDocument d(f);
+        for (const uint8_t s : audio)
+            d.decoder().ProcessSample(s);
+        const PointHistory& p = d.doc.store.points;
+        good = 0;
+        for (int i = 0; i < p.pointCount; ++i)
+            good += f.good(p, i);
+    }
+    state.counters["snr_dB"] = snrDb;
+    state.counters["all_good_share"] = static_cast<double>(good) / (kSeconds * f.framesPerSecond);
+}
+
+const bool kRegistered = [] {
+    for (const Family& f : Families()) {
+        const std::string name = std::string(f.name) + (f.speaker ? "_speaker" : "");
+        benchmark::RegisterBenchmark(("DecodeSpeed/" + name).c_str(), DecodeSpeed, f)
+            ->Unit(benchmark::kMillisecond);
+        for (const int snr : f.snrs) {
+            benchmark::RegisterBenchmark(
+                ("Sensitivity/" + name + "/" + std::to_string(snr) + "dB").c_str(), Sensitivity, f,
+                snr)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace teltrace

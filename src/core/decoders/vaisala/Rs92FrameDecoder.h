@@ -1,0 +1,61 @@
+// Vaisala RS92: the frame content both demodulators deliver (SGP audio in mode 1, AGP in
+// mode 2) and its processing into the history, the record and the session files.
+//
+// Decoded frame (byte position v from the first header byte; little-endian numbers; every
+// checked block is followed by its CRC-16/V.41 from 0xFFFF, stored little-endian):
+//
+//   v         width  field                                       check over
+//   0..2        3    header 10 65 10 (SGP) / 40 65 10 (AGP)
+//   3..4       u16   frame number                                status 3..34 -> 35..36
+//   5..14      10    serial number, zero-terminated early
+//   18          1    calibration fragment number (SGP 0..32, AGP 0..50)
+//   19..34     16    calibration fragment
+//   39+3k      u24   PTU channel k, k = 0..7                     PTU 39..62 -> 63..64
+//   67..70     u32   GPS time of week, ms                        GPS 67..188 -> 189..190
+//   73..80   4x u16  three 5-bit satellite numbers each (bits 0-4, 5-9, 10-14)
+//   81..92   12x u8  receiver channel status (level in the high nibble when the low is F)
+//   93+8k     8      satellite record: u32 pseudorange, u24 Doppler, u8
+//   195..202   u64   auxiliary value                             aux 193..202 -> 203..204 (SGP)
+//                                                                    193..228 -> 229..230 (AGP)
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/decoders/DecoderContext.h"
+#include "core/decoders/SampleDecoder.h"
+
+namespace teltrace {
+
+struct Rs92Variant {
+    uint8_t headerFirstByte;
+    int auxLength;
+    int rawLineBytes;  // how many decoded bytes the data file line shows
+    int lastFragment;
+    bool commaBeforeAux;  // the AGP's PTU line separates the auxiliary value with a comma
+};
+
+inline constexpr int kRs92MaxFrameBytes = 300;
+
+class Rs92FrameDecoder : public SampleDecoder {
+  public:
+    Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant);
+
+    // Processes one decoded frame of `length` bytes from the first header byte; a short frame
+    // reads as zeros behind its end. Used by the demodulator and by the replay.
+    void ProcessFrame(const uint8_t* frame, size_t length);
+
+    // The frame limit announced in calibration fragment 0 (0: none).
+    int32_t FrameLimit() const { return frameLimit_; }
+
+  protected:
+    DecoderContext ctx_;
+
+  private:
+    Rs92Variant variant_;
+    std::array<uint8_t, kRs92MaxFrameBytes> frame_{};
+    int32_t frameLimit_ = 0;
+};
+
+}  // namespace teltrace

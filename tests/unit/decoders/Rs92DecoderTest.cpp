@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FlightModel.h"
+#include "Modem.h"
+#include "Rs92Module.h"
+#include "core/acquisition/Text.h"
+#include "core/decoders/vaisala/Rs92AgpDecoder.h"
+#include "core/decoders/vaisala/Rs92Ptu.h"
+#include "core/decoders/vaisala/Rs92SgpDecoder.h"
+#include "support/TempDir.h"
+#include "support/TestDocument.h"
+
+namespace teltrace {
+namespace {
+
+using sondegen::FlightModel;
+using sondegen::FlightParameters;
+using sondegen::Rs92Module;
+
+// A 40-chip byte slot as the SGP sends it, starting at chip `at` of a zero window.
+std::vector<uint8_t> ChipWindowWithSlot(int at, uint8_t raw, bool oddParity = true) {
+    std::vector<uint8_t> chips(kRs92ChipWindow, 0);
+    auto bit = [&](int index, int value) {
+        for (int c = 0; c < 4; ++c)
+            chips[static_cast<size_t>(at + 4 * index + c)] = static_cast<uint8_t>(value);
+    };
+    bit(0, 1);  // marker
+    int ones = 0;
+    for (int i = 0; i < 8; ++i) {
+        ones += (raw >> i) & 1;
+        bit(1 + i, (raw >> i) & 1);
+    }
+    bit(9, (ones % 2 == 0) == oddParity ? 1 : 0);
+    chips[static_cast<size_t>(at + 40)] = chips[static_cast<size_t>(at + 41)] = 1;  // next marker
+    return chips;
+}
+
+TEST(Rs92Sgp, ByteExtractionTriesTheFiveAlignments) {
+    struct Case {
+        int at;
+        int32_t countdown;
+    };
+    for (const Case c : {Case{42, 40}, Case{41, 39}, Case{43, 41}, Case{40, 38}, Case{44, 42}}) {
+        const Rs92ChipByte byte = Rs92ExtractByte(ChipWindowWithSlot(c.at, 0xA7).data());
+        EXPECT_EQ(byte.raw, 0xA7) << c.at;
+        EXPECT_EQ(byte.countdown, c.countdown) << c.at;
+    }
+    // Even parity in every alignment: no byte.
+    const Rs92ChipByte none = Rs92ExtractByte(ChipWindowWithSlot(42, 0xA7, false).data());
+    EXPECT_EQ(none.raw, 0xFF);
+    EXPECT_EQ(none.countdown, 39);
+    const std::vector<uint8_t> silence(kRs92ChipWindow, 0);
+    EXPECT_EQ(Rs92ExtractByte(silence.data()).countdown, 39);
+}
+
+TEST(Rs92Sgp, DifferentialDecoding) {
+    EXPECT_EQ(Rs92DecodeDifferential(0x00), 0x00);
+    EXPECT_EQ(Rs92DecodeDifferential(0x01), 0xFF);
+    EXPECT_EQ(Rs92DecodeDifferential(0x03), 0x01);
+    EXPECT_EQ(Rs92DecodeDifferential(0x7E), 0x2A);
+}
+
+void PutSingle(CalibrationStore& cal, int at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i)
+        cal.image[static_cast<size_t>(at + i)] = static_cast<int32_t>((bits >> (8 * i)) & 0xFF);
+}
+
+// Values worked out by hand (outside this code) for the calibration and channels below.
+TEST(Rs92Ptu, ConversionsMatchHandComputedValues) {
+    SondeStore store;
+    CalibrationStore& cal = store.calibration;
+    for (const auto& [at, tag] : {std::pair{64, 10},
+                                  {124, 60},
+                                  {144, 70},
+                                  {164, 80},
+                                  {99, 20},
+                                  {179, 30},
+                                  {214, 40},
+                                  {289, 50}}) {
+        cal.image[static_cast<size_t>(at)] = tag;
+    }
+    const float temperature[] = {-210, 260, 5, -1, 0.5f, 0.1f};
+    for (int i = 0; i < 6; ++i)
+        PutSingle(cal, 180 + 5 * i, temperature[i]);
+    PutSingle(cal, 210, 1.8f);
+    const float sensor[] = {12, 8, -2, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        PutSingle(cal, 100 + 5 * i, sensor[i]);
+    PutSingle(cal, 120, 1.9f);
+    const float pressure[] = {-900, 1800, 40, -5, 1, 0.2f};
+    for (int i = 0; i < 6; ++i)
+        PutSingle(cal, 65 + 5 * i, pressure[i]);
+    PutSingle(cal, 95, 2.1f);
+    const float pressureT[] = {0.1f,   -0.05f,  0.02f,   0.01f,    0.003f,  -0.002f,
+                               0.001f, 0.0005f, 0.0002f, -0.0001f, 0.00005f};
+    for (int i = 0; i < 11; ++i)
+        PutSingle(cal, 125 + 5 * i, pressureT[i]);
+    const float u1[] = {-95, 180, 10, -2};
+    const float u2[] = {-60, 140, 5, 1};
+    for (int i = 0; i < 4; ++i) {
+        PutSingle(cal, 215 + 5 * i, u1[i]);
+        PutSingle(cal, 290 + 5 * i, u2[i]);
+    }
+    PutSingle(cal, 235, 2.0f);
+    PutSingle(cal, 310, 1.95f);
+    store.points.pointPtuRaw[0] = {350000, 150000, 250000, 600000, 400000, 200000, 0, 100000};
+
+    EXPECT_NEAR(Rs92Temperature(store, 0), -7.2945819143, 1e-7);
+    EXPECT_NEAR(Rs92PressureSensorTemp(store, 0), 16.5925926562, 1e-7);
+    EXPECT_NEAR(Rs92PressureOf(store, 0), 509.0305966520, 1e-6);
+    EXPECT_NEAR(Rs92Humidity(store, 0), 75.3981968445, 1e-6);  // the larger sensor
+
+    // The burst point follows a new lowest pressure of a good, calibrated point only.
+    store.flight.minPressure = 1200;
+    store.calibration.calibrationMissing = 0;
+    store.points.pointPtuOk[0] = 0;
+    Rs92Pressure(store, 0);
+    EXPECT_EQ(store.flight.minPressure, 1200);
+    store.points.pointPtuOk[0] = 1;
+    Rs92Pressure(store, 0);
+    EXPECT_NEAR(store.flight.minPressure, 509.03, 0.01);
+
+    // A formula whose tag is missing gives 0.
+    cal.image[179] = 0;
+    cal.image[289] = 49;
+    cal.image[144] = 0;
+    EXPECT_EQ(Rs92Temperature(store, 0), 0);
+    EXPECT_EQ(Rs92Humidity(store, 0), 0);
+    EXPECT_EQ(Rs92PressureOf(store, 0), 0);
+}
+
+struct Rs92Frames : ::testing::Test {
+    test::TempDir logs;
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const FlightModel model{FlightParameters{}};
+    Rs92Module sgp{false};
+    Rs92Module agp{true};
+
+    void Start(DecoderMode mode) {
+        doc.settings.logDirectory = logs.slashed();
+        doc.settings.decode = static_cast<int32_t>(mode);
+        doc.store.ResetAtCaptureStart(true);
+    }
+    Rs92FrameDecoder& Decoder() {
+        return *static_cast<Rs92FrameDecoder*>(doc.DecoderFor(doc.settings.decode));
+    }
+    void Process(const Rs92Module& module, int index) {
+        const std::vector<uint8_t> frame = module.Frame(model, index, nullptr);
+        Decoder().ProcessFrame(frame.data(), frame.size());
+    }
+    std::string Read(const std::string& name) {
+        const auto bytes = test::ReadBytes(logs / name);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(Rs92Frames, Fragment31CompletesTheUpperHalfAndFragment32ClearsBit0) {
+    Start(DecoderMode::Rs92Sgp);
+    sgp.Options().firstFragment = 1;  // fragment 0 comes last
+    for (int i = 0; i < 30; ++i)
+        Process(sgp, i);  // fragments 1..30
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 0x3FFFF80000001ULL);
+    Process(sgp, 30);  // fragment 31: bits 31..63 in one step
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
+    Process(sgp, 31);  // fragment 32 stands for bit 0 again
+    EXPECT_EQ(doc.store.calibration.calibrationMissing, 0u);
+    EXPECT_GT(doc.store.record.pressure, 900);
+    EXPECT_EQ(doc.store.record.frameOf, 0);  // the limit comes with fragment 0 only
+    Process(sgp, 32);                        // fragment 0
+    EXPECT_EQ(doc.store.record.frameOf, 7200);
+    EXPECT_NEAR(doc.store.record.txfreq, 403.5, 1e-9);
+}
+
+TEST_F(Rs92Frames, HeaderMismatchAddsNothingButResetsTheTitle) {
+    Start(DecoderMode::Rs92Sgp);
+    t.ui.title = "Teltrace from Orvane - processing live digital signals";
+    std::vector<uint8_t> frame = sgp.Frame(model, 0, nullptr);
+    frame[1] = 0x66;
+    Decoder().ProcessFrame(frame.data(), frame.size());
+    EXPECT_EQ(doc.store.points.pointCount, 0);
+    EXPECT_EQ(t.ui.title, "Teltrace from Orvane");
+    EXPECT_TRUE(std::filesystem::is_empty(logs.path()));
+}
+
+TEST_F(Rs92Frames, UnwritableLogDirectoryStillDecodes) {
+    Start(DecoderMode::Rs92Agp);
+    doc.settings.logDirectory = logs / "missing/";
+    Process(agp, 0);
+    EXPECT_EQ(doc.store.points.pointCount, 1);
+    EXPECT_EQ(doc.store.flight.sondeserial, "M3310456");
+}
+
+TEST_F(Rs92Frames, DataAndPtuLinesOfBothVariants) {
+    for (const bool isAgp : {false, true}) {
+        Start(isAgp ? DecoderMode::Rs92Agp : DecoderMode::Rs92Sgp);
+        const Rs92Module& module = isAgp ? agp : sgp;
+        for (int i = 0; i < 32; ++i)
+            Process(module, i);
+        const std::vector<uint8_t> last = module.Frame(model, 31, nullptr);
+        const std::string data = Read("digitalsonde2026121512Z_M3310456.txt");
+        const std::string lastLine = data.substr(data.rfind('\n', data.size() - 2) + 1);
+        std::string expected;
+        for (int j = 0; j < (isAgp ? 256 : 240); ++j) {
+            expected += Format(
+                "%02X ", j < static_cast<int>(last.size()) ? last[static_cast<size_t>(j)] : 0);
+        }
+        EXPECT_EQ(lastLine, expected + "\n");
+        const std::string ptu = Read("digitalsonde2026121512Z_M3310456_ptu.csv");
+        EXPECT_EQ(ptu, isAgp ? " 2031,  992.1,  13.8,  79,     0,  0.0,   0,0123456789ABCD1F "
+                               "2026-12-15 10:00:00 UTC\n"
+                             : " 2031,  983.0,  13.3,  78,     0,  0.0,   0 0123456789ABCD1F "
+                               "2026-12-15 10:00:00 UTC\n");
+        std::filesystem::remove_all(logs.path());
+        std::filesystem::create_directories(logs.path());
+    }
+}
+
+// Whole transmissions through both demodulators.
+int DecodedAllGood(bool isAgp, const sondegen::Impairments& imp, int seconds, uint32_t seed = 3) {
+    const FlightModel model{FlightParameters{}};
+    const Rs92Module module(isAgp);
+    const sondegen::Transmission t = module.Transmit(model, seconds);
+    sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, seed);
+    std::vector<uint8_t> audio;
+    renderer.Render(t.bits, seconds, {}, audio);
+    test::TempDir logs;
+    test::TestDocument doc;
+    doc.doc->settings.logDirectory = logs.slashed();
+    doc.doc->settings.decode =
+        static_cast<int32_t>(isAgp ? DecoderMode::Rs92Agp : DecoderMode::Rs92Sgp);
+    doc.doc->store.ResetAtCaptureStart(true);
+    SampleDecoder& decoder = *doc.doc->DecoderFor(doc.doc->settings.decode);
+    decoder.ResetForCaptureStart();
+    for (const uint8_t s : audio)
+        decoder.ProcessSample(s);
+    const PointHistory& p = doc.doc->store.points;
+    int good = 0;
+    for (int i = 0; i < p.pointCount; ++i)
+        good += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i];
+    return good;
+}
+
+TEST(Rs92Audio, FramesDecodedAgainstNoiseInBothVariants) {
+    struct Case {
+        bool agp;
+        double snrDb;
+        bool invert;
+        int minGood, maxGood;
+    };
+    // SGP: one frame a second, the first one found once its leading idle bytes are in;
+    // AGP: two a second.
+    const Case cases[] = {{false, 30, false, 7, 8},  {false, 30, true, 7, 8},
+                          {false, 14, false, 5, 8},  {false, 0, false, 0, 1},
+                          {true, 20, false, 15, 16}, {true, 20, true, 15, 16},
+                          {true, 6, false, 8, 16},   {true, -6, false, 0, 0}};
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.snrDb = c.snrDb;
+        imp.invert = c.invert;
+        imp.lowpassHz = 6000;
+        const int good = DecodedAllGood(c.agp, imp, 8);
+        EXPECT_GE(good, c.minGood) << (c.agp ? "AGP " : "SGP ") << c.snrDb << " dB";
+        EXPECT_LE(good, c.maxGood) << (c.agp ? "AGP " : "SGP ") << c.snrDb << " dB";
+    }
+}
+
+}  // namespace
+}  // namespace teltrace
