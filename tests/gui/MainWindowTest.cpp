@@ -88,6 +88,31 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
     EXPECT_EQ(tracks, 1);
 }
 
+TEST(MainWindow, DecodesBothRs92VariantsFromTheirStartCommands) {
+    struct Case {
+        CommandId start;
+        const char* clip;
+        const char* caption;
+    };
+    for (const Case& c :
+         {Case{CommandId::StartRs92Sgp, "rs92sgp/clean/clean.flac", "Processing Vaisala SGP sonde"},
+          Case{CommandId::StartRs92Agp, "rs92agp/clean/clean.flac",
+               "Processing Vaisala AGP sonde"}}) {
+        test::TempDir dir;
+        AppOptions o = Options(dir);
+        o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/" + c.clip;
+        TeltraceApp app(o);
+        app.Frame().show();
+        app.Frame().Run(c.start);
+        ASSERT_TRUE(app.Doc().running) << c.clip;
+        ASSERT_TRUE(WaitFor([&] { return app.Doc().store.points.pointCount >= 3; })) << c.clip;
+        ASSERT_NE(app.Host().InfoWindow(), nullptr);
+        EXPECT_EQ(app.Host().InfoWindow()->windowTitle(), c.caption);
+        EXPECT_EQ(app.Doc().store.record.hardware, "M3310456");
+        app.Frame().Run(CommandId::Stop);
+    }
+}
+
 TEST(MainWindow, RecordingEndStopsDecoding) {
     test::TempDir dir;
     AppOptions o = Options(dir);
