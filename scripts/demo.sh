@@ -7,17 +7,17 @@ set -euo pipefail
 build=${1:-build/release}
 demo="$build/demo"
 mkdir -p "$demo"
-if [ ! -f "$demo/rs41-demo.wav" ]; then
-    "$build/tools/sondegen/teltrace-sondegen" rs41 -o "$demo/rs41-demo.wav" --seconds 600 \
+if [ ! -f "$demo/rs41-demo-flight.wav" ]; then
+    "$build/tools/sondegen/teltrace-sondegen" rs41 -o "$demo/rs41-demo-flight.wav" --seconds 600 \
         --seed 42 --snr 14 --lowpass 6000 --serial T1520042 --launch 52.2,13.4,100 --wind 12,250
 fi
 
 if [ -x "$build/src/app/teltrace" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-    echo "Starting Teltrace: the demo RS41 flight ($demo/rs41-demo.wav) plays as live audio."
+    echo "Starting Teltrace: the demo RS41 flight ($demo/rs41-demo-flight.wav) plays as live audio."
     echo "The information window fills within seconds; Decode > Stop decoding stops, File > Exit quits."
     echo "Session files go to $demo/logs; the demo keeps its own settings in $demo/Teltrace.ini."
     exec "$build/src/app/teltrace" --settings "$demo/Teltrace.ini" --log-dir "$demo/logs" \
-        --source-file "$demo/rs41-demo.wav" --mode rs41 --start
+        --source-file "$demo/rs41-demo-flight.wav" --mode rs41 --start
 fi
 
 if [ -x "$build/src/app/teltrace" ]; then
@@ -25,9 +25,9 @@ if [ -x "$build/src/app/teltrace" ]; then
 fi
 # A fresh set of session files for every showing.
 rm -rf "$demo/logs"
-echo "Decoding the demo RS41 flight ($demo/rs41-demo.wav) with teltrace-cli:"
+echo "Decoding the demo RS41 flight ($demo/rs41-demo-flight.wav) with teltrace-cli:"
 echo
-"$build/src/cli/teltrace-cli" -m rs41 --set LaunchLat=52.2 --log-dir "$demo/logs" "$demo/rs41-demo.wav"
+"$build/src/cli/teltrace-cli" -m rs41 --set LaunchLat=52.2 --log-dir "$demo/logs" "$demo/rs41-demo-flight.wav"
 echo
 echo "The session files of this flight are in $demo/logs:"
 ls -1 "$demo/logs" | sed 's/^/  /'

@@ -72,7 +72,6 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     regressions.SetRs92Pressure([this](int point) { return Rs92PressureOf(store, point); });
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
-    settings.gpsFine = 2;
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
 }
 
