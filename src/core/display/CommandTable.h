@@ -51,6 +51,12 @@ enum class CommandId {
     OutputDebug,
     OutputWind,
     HelpAbout,
+    FinderWindow,
+    HomeLocation,
+    CoordinatesDegreesMinutes,
+    CoordinatesNationalGrid,
+    CoordinatesUtm,
+    CoordinatesDecimalDegrees,
 };
 
 enum class MenuPlace {
@@ -60,7 +66,9 @@ enum class MenuPlace {
     OptionsDirectories,
     OptionsOutputData,
     Help,
-    ToolbarOnly
+    ToolbarOnly,
+    View,
+    OptionsCoordinateDisplay,
 };
 
 struct Command {
