@@ -1,5 +1,6 @@
 #include "core/display/GridReferences.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/acquisition/NumericHelpers.h"
@@ -150,10 +151,11 @@ char GridLetter(long code) {
 
 UtmPosition UtmEd50(double latitude, double longitude) {
     const LatLonRad ed50 = ShiftDatum(latitude, longitude, kWgs84ToEd50, kInternational1924);
-    int zone = static_cast<int>(std::trunc((ed50.lon + kZonePi) / kZoneWidth)) + 1;
-    // 180 degrees exactly belongs to the last zone, not to a 61st.
-    if (zone > kZoneCount) zone = kZoneCount;
-    if (zone < 1) zone = 1;
+    // 180 degrees exactly belongs to the last zone, not to a 61st; a longitude that is not a
+    // number gets the first.
+    const double index = std::trunc((ed50.lon + kZonePi) / kZoneWidth);
+    const int zone =
+        std::isnan(index) ? 1 : static_cast<int>(std::clamp(index, 0.0, kZoneCount - 1.0)) + 1;
     const TransverseMercator utm{kUtmN,
                                  kUtmAk0,
                                  kUtmBk0,

@@ -25,6 +25,7 @@ std::optional<double> ParseCoordinate(std::string_view text, char positive, char
     letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (letter != positive && letter != negative) return std::nullopt;
     const double value = degrees + minutes / kMinutesPerDegree;
+    if (!std::isfinite(value)) return std::nullopt;  // "nan" and "inf" read as minutes
     return letter == positive ? value : -value;
 }
 

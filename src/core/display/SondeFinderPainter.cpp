@@ -35,15 +35,17 @@ constexpr int kRoseTop = 10;
 constexpr int kRoseRight = 420;
 constexpr int kRoseBottom = 230;
 constexpr int kRoseCentreX = 310;
+constexpr int kRoseCentreY = 120;
 constexpr int kRoseRadius = 110;
 constexpr int kRosePenWidth = 2;
 constexpr std::string_view kRoseFont = "Arial";
 constexpr int kRoseFontTenths = 128;  // 12.8 points
 constexpr int kTickStep = 5;
-constexpr int kLongTickStart = 95;     // every 30 degrees
-constexpr int kMiddleTickStart = 100;  // every 10 degrees
-constexpr int kShortTickStart = 105;
 constexpr int kLabelStep = 30;
+constexpr int kMiddleTickStep = 10;
+constexpr int kLongTickStart = 95;     // every kLabelStep degrees
+constexpr int kMiddleTickStart = 100;  // every kMiddleTickStep degrees
+constexpr int kShortTickStart = 105;
 constexpr int kLabelRadius = 90;
 
 constexpr int kSondeShaftWidth = 12;
@@ -55,10 +57,14 @@ constexpr int kAimBaseRadius = 72;
 constexpr double kHeadHalfAngle = 0.25;  // radians either side of the needle
 constexpr double kShaftHalfAngle = 0.1;  // the aim needle's shaft, radians
 
-// The point of the rose at a radius and a screen angle (radians, clockwise from the top).
+// The point of the rose at a radius and a screen angle (radians, clockwise from the top). The
+// x offset is truncated with 120 of the centre's 310 inside, as the drawing has always been.
+// An angle that is not a number (from a position that is not one) gives the centre.
 CanvasPoint RosePoint(double radius, double angle) {
-    return {190 + static_cast<int>(std::trunc(radius * std::sin(angle) + 120)),
-            static_cast<int>(std::trunc(120 - radius * std::cos(angle)))};
+    if (!std::isfinite(angle)) return {kRoseCentreX, kRoseCentreY};
+    return {kRoseCentreX - kRoseCentreY +
+                static_cast<int>(std::trunc(radius * std::sin(angle) + kRoseCentreY)),
+            static_cast<int>(std::trunc(kRoseCentreY - radius * std::cos(angle)))};
 }
 
 // The screen angle of a direction on a rose turned so that the heading is at the top.
@@ -77,9 +83,9 @@ void DrawRose(Canvas& canvas, double heading) {
     canvas.Line(kRoseCentreX, 0, kRoseCentreX, kRoseTop);
     for (int d = 0; d < 360; d += kTickStep) {
         const double angle = ScreenAngle(d, heading);
-        const int start = d % 30 == 0   ? kLongTickStart
-                          : d % 10 == 0 ? kMiddleTickStart
-                                        : kShortTickStart;
+        const int start = d % kLabelStep == 0        ? kLongTickStart
+                          : d % kMiddleTickStep == 0 ? kMiddleTickStart
+                                                     : kShortTickStart;
         const CanvasPoint from = RosePoint(start, angle);
         const CanvasPoint to = RosePoint(kRoseRadius, angle);
         canvas.Line(from.x, from.y, to.x, to.y);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/display/GridReferences.h"
 #include "support/RecordingCanvas.h"
 
@@ -94,6 +96,16 @@ TEST(CoordinateFormats, SouthernUtmNorthingsCarryTheFalseNorthing) {
     EXPECT_EQ(sydney.zone, 56);
     EXPECT_NEAR(sydney.northingKm, 6291.851, 0.001);  // PROJ: 6291851.365
     EXPECT_LT(UtmEd50(10, 30.2).northingKm, 1200.0);
+}
+
+TEST(CoordinateFormats, PositionsNoGridKnows) {
+    EXPECT_EQ(UtmEd50(45, 180).zone, 60);  // not a 61st zone
+    EXPECT_EQ(UtmEd50(45, -179.99).zone, 1);
+    // Not a number, or far outside the National Grid: texts, whatever they mean, and no fault.
+    for (const int32_t code : {0, 1, 2, 3}) {
+        EXPECT_EQ(PositionText("Sonde", NAN, NAN, code).count, 2) << code;
+        EXPECT_EQ(PositionText("Sonde", -89.9, 179.9, code).count, 2) << code;
+    }
 }
 
 TEST(CoordinateFormats, NationalGridLetters) {

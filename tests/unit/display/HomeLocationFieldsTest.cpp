@@ -31,6 +31,7 @@ TEST(HomeLocationFields, ReadingTheFields) {
     EXPECT_FALSE(ParseHomeLatitude("E37 11.1"));
     EXPECT_FALSE(ParseHomeLongitude("N8 36"));
     EXPECT_FALSE(ParseHomeLongitude(""));
+    EXPECT_FALSE(ParseHomeLatitude("N37 nan"));
     EXPECT_NEAR(*ParseHomeAltitude("  250.5"), 250.5, 1e-12);
     EXPECT_FALSE(ParseHomeAltitude("high"));
 }

@@ -228,6 +228,16 @@ TEST(SondeFinderPaint, NeedlesOnlyForPositionsThatAreSet) {
 
     r.sondeLat = 0;  // a zero latitude alone hides the needle
     EXPECT_TRUE(Paint(r).polygons.empty());
+
+    // Positions that are not numbers draw a needle of nothing, not a stray one.
+    r.sondeLat = NAN;
+    r.refHeading = NAN;
+    const RecordingCanvas broken = Paint(r);
+    ASSERT_EQ(broken.polygons.size(), 1u);
+    for (const CanvasPoint& p : broken.polygons[0].points) {
+        EXPECT_EQ(p.x, 310);
+        EXPECT_EQ(p.y, 120);
+    }
 }
 
 TEST(SondeFinderWindow, SizeFromTheScreen) {
