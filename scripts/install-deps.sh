@@ -11,7 +11,7 @@ build_packages=(
     qt6-base-dev fonts-dejavu-core
 )
 test_packages=(
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin
     alsa-utils libasound2-plugins
 )
 

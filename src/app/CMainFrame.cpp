@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/CHomeDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -56,9 +57,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::BuildMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
+    QMenu* coordinates = options->addMenu(QStringLiteral("Coordinate display"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     const std::map<MenuPlace, QMenu*> menus = {
         {MenuPlace::File, file},
@@ -67,8 +70,10 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::OptionsDirectories, directories},
         {MenuPlace::OptionsOutputData, outputData},
         {MenuPlace::Help, help},
+        {MenuPlace::View, view},
+        {MenuPlace::OptionsCoordinateDisplay, coordinates},
     };
-    for (QMenu* menu : {file, decode, options, directories, outputData, help}) {
+    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
 
@@ -162,6 +167,11 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::AudioMixer:
             if (mixerAvailable_) QProcess::startDetached(kMixerProgram, kMixerArguments);
             break;
+        case CommandId::HomeLocation: {
+            CHomeDlg dialog(doc_, this);
+            dialog.exec();
+            break;
+        }
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")

@@ -27,7 +27,7 @@ QPolygon ToPolygon(std::span<const CanvasPoint> points) {
 
 }  // namespace
 
-QtCanvas::QtCanvas(QPainter& painter) : painter_(painter) {
+QtCanvas::QtCanvas(QPainter& painter) : painter_(painter), defaultFont_(painter.font()) {
     painter_.setPen(QPen(Qt::black, 1));
     painter_.setBrush(Qt::NoBrush);
 }
@@ -55,6 +55,16 @@ void QtCanvas::SetTextColour(Colour colour) {
 void QtCanvas::SetTextBackground(Colour colour) {
     painter_.setBackground(ToQColor(colour));
     painter_.setBackgroundMode(Qt::OpaqueMode);
+}
+
+void QtCanvas::SetFont(std::string_view family, int tenthsOfPoint) {
+    QFont font(ToQString(family));
+    font.setPointSizeF(tenthsOfPoint / 10.0);
+    painter_.setFont(font);
+}
+
+void QtCanvas::SetDefaultFont() {
+    painter_.setFont(defaultFont_);
 }
 
 void QtCanvas::FillRect(int left, int top, int width, int height, Colour colour) {

@@ -20,6 +20,8 @@ class QtCanvas : public Canvas {
     void SetNoBrush() override;
     void SetTextColour(Colour colour) override;
     void SetTextBackground(Colour colour) override;
+    void SetFont(std::string_view family, int tenthsOfPoint) override;
+    void SetDefaultFont() override;
     void FillRect(int left, int top, int width, int height, Colour colour) override;
     void SetPixel(int x, int y, Colour colour) override;
     void Line(int x0, int y0, int x1, int y1) override;
@@ -32,6 +34,7 @@ class QtCanvas : public Canvas {
   private:
     QPainter& painter_;
     QColor textColour_{Qt::black};
+    QFont defaultFont_;
 };
 
 }  // namespace teltrace

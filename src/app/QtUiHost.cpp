@@ -8,6 +8,7 @@
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
+#include "app/HomingWnd.h"
 #include "app/QtCanvas.h"
 
 namespace teltrace {
@@ -90,6 +91,33 @@ std::optional<ScreenPoint> QtUiHost::closeInfoWindow() {
     if (!info_) return std::nullopt;
     const QPoint at = info_->pos();
     info_.reset();
+    return ScreenPoint{at.x(), at.y()};
+}
+
+void QtUiHost::showFinderWindow(ScreenPoint position, std::string_view caption,
+                                const FinderRecord& record) {
+    finder_ = std::make_unique<HomingWnd>(record);
+    finder_->move(position.x, position.y);
+    finder_->setWindowTitle(ToQString(caption));
+    // A close from the window system goes through the menu command, after the event.
+    finder_->SetCloseRequest([this] {
+        if (!frame_) return;
+        QMetaObject::invokeMethod(
+            frame_, [frame = frame_] { frame->Run(CommandId::FinderWindow); },
+            Qt::QueuedConnection);
+    });
+    finder_->show();
+    finder_->repaint();
+}
+
+void QtUiHost::refreshFinderWindow() {
+    if (finder_) finder_->repaint();
+}
+
+std::optional<ScreenPoint> QtUiHost::closeFinderWindow() {
+    if (!finder_) return std::nullopt;
+    const QPoint at = finder_->pos();
+    finder_.reset();
     return ScreenPoint{at.x(), at.y()};
 }
 

@@ -1,7 +1,7 @@
 // QtUiHost: what the document asks of the desktop program - message boxes, the status bar,
 // the main window's title, redraws, the view's timers, the information window and the
-// folder chooser. It owns the information window; the main frame attaches itself while it
-// exists. All on the GUI thread.
+// folder chooser. It owns the information window and the sonde finder window; the main frame
+// attaches itself while it exists. All on the GUI thread.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@ namespace teltrace {
 
 class CMainFrame;
 class CInfoWnd;
+class HomingWnd;
 struct CurrentSondeRecord;
 
 class QtUiHost : public UiHost {
@@ -22,6 +23,7 @@ class QtUiHost : public UiHost {
     void Attach(CMainFrame* frame, const CurrentSondeRecord* record);
     void Detach();
     CInfoWnd* InfoWindow() const { return info_.get(); }
+    HomingWnd* FinderWindow() const { return finder_.get(); }
 
     MessageAnswer messageBox(std::string_view text, MessageButtons buttons) override;
     void setStatusText(std::string_view text) override;
@@ -33,6 +35,10 @@ class QtUiHost : public UiHost {
     void refreshInfoWindow() override;
     std::optional<ScreenPoint> closeInfoWindow() override;
     bool infoWindowOpen() const override { return info_ != nullptr; }
+    void showFinderWindow(ScreenPoint position, std::string_view caption,
+                          const FinderRecord& record) override;
+    void refreshFinderWindow() override;
+    std::optional<ScreenPoint> closeFinderWindow() override;
     std::optional<std::string> chooseFolder(std::string_view title,
                                             std::string_view startFolder) override;
     void keepAlive() override;
@@ -41,6 +47,7 @@ class QtUiHost : public UiHost {
     CMainFrame* frame_ = nullptr;
     const CurrentSondeRecord* record_ = nullptr;
     std::unique_ptr<CInfoWnd> info_;
+    std::unique_ptr<HomingWnd> finder_;
 };
 
 }  // namespace teltrace

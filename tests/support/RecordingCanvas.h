@@ -19,13 +19,25 @@ class RecordingCanvas : public Canvas {
         int left, top, right, bottom;
         Colour brush;
     };
+    // A line, polyline or polygon with the pen (and, for polygons, the brush) it was drawn with.
+    struct ShapeItem {
+        std::vector<CanvasPoint> points;
+        Colour pen;
+        int penWidth;
+        Colour brush;
+    };
 
     std::vector<TextItem> texts;
     std::vector<EllipseItem> ellipses;
+    std::vector<ShapeItem> lines;
+    std::vector<ShapeItem> polylines;
+    std::vector<ShapeItem> polygons;
     std::vector<std::string> operations;  // every call in order, briefly
 
     void SetPen(Colour c, int w, PenStyle) override {
         operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w));
+        pen_ = c;
+        penWidth_ = w;
     }
     void SetBrush(Colour c) override { brush_ = c; }
     void SetNoBrush() override { brush_ = 0xFFFFFFFF; }
@@ -37,10 +49,23 @@ class RecordingCanvas : public Canvas {
         operations.push_back("fill " + std::to_string(l) + "," + std::to_string(t) + " " +
                              std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(c));
     }
+    void SetFont(std::string_view family, int tenths) override {
+        operations.push_back("font " + std::string(family) + " " + std::to_string(tenths));
+    }
+    void SetDefaultFont() override { operations.push_back("font default"); }
     void SetPixel(int, int, Colour) override { operations.push_back("pixel"); }
-    void Line(int, int, int, int) override { operations.push_back("line"); }
-    void Polyline(std::span<const CanvasPoint>) override { operations.push_back("polyline"); }
-    void Polygon(std::span<const CanvasPoint>) override { operations.push_back("polygon"); }
+    void Line(int x0, int y0, int x1, int y1) override {
+        lines.push_back({{{x0, y0}, {x1, y1}}, pen_, penWidth_, brush_});
+        operations.push_back("line");
+    }
+    void Polyline(std::span<const CanvasPoint> p) override {
+        polylines.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_});
+        operations.push_back("polyline");
+    }
+    void Polygon(std::span<const CanvasPoint> p) override {
+        polygons.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_});
+        operations.push_back("polygon");
+    }
     void Ellipse(int l, int t, int r, int b) override {
         ellipses.push_back({l, t, r, b, brush_});
         operations.push_back("ellipse");
@@ -62,8 +87,18 @@ class RecordingCanvas : public Canvas {
         return found;
     }
 
+    // The first text item with exactly this text, or nothing.
+    const TextItem* FindText(std::string_view text) const {
+        for (const TextItem& t : texts) {
+            if (t.text == text) return &t;
+        }
+        return nullptr;
+    }
+
   private:
     Colour brush_ = 0xFFFFFFFF;
+    Colour pen_ = 0;
+    int penWidth_ = 1;
 };
 
 }  // namespace teltrace::test

@@ -58,6 +58,7 @@ bool DirectoryWritable(const std::string& directory) {
 CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     : files(settings, store.flight, services.clock),
       regressions(store, settings.decode, settings.launchLat, services.ui),
+      finder(settings, store.flight, services.ui),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -73,10 +74,13 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
+    outputs.AttachFinder(&finder);
 }
 
 CTeltraceDoc::~CTeltraceDoc() {
     StopCapture();
+    // An open finder window goes like a closed one, keeping its position.
+    if (finder.Shown()) finder.Toggle();
     if (settingsStore_ && saveSettingsAtExit_) SaveSettings(settings, *settingsStore_);
 }
 

@@ -17,6 +17,7 @@
 #include "core/acquisition/SondeStore.h"
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/display/SondeFinder.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 
@@ -62,6 +63,7 @@ class CTeltraceDoc {
     SessionFiles files;
     FrameOutputs outputs;
     TrackRegressions regressions;
+    SondeFinder finder;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -119,8 +121,9 @@ class CTeltraceDoc {
     void PollLocalGps() {}         // local GPS receiver input
     void CloseMemoryMapTrack() {}  // Memory-Map track and session
     void CloseAprsConnection() {}  // packet engine connection
-    void RefreshFinder() {}        // sonde finder window
     void CheckReportUpload() {}    // report upload
+    // The housekeeping tick's part for the sonde finder window.
+    void RefreshFinder() { finder.Refresh(); }
 
     UiHost& ui_;
     Clock& clock_;

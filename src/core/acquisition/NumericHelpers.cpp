@@ -94,6 +94,13 @@ Geodetic EcefToGeodetic(double x, double y, double z) {
     return {lat * kRadToDeg, lon * kRadToDeg, p / std::cos(lat) - n};
 }
 
+Ecef GeodeticToEcef(const Ellipsoid& e, double lat, double lon, double h) {
+    const double sinLat = std::sin(lat);
+    const double n = e.semiMajor / std::sqrt(1.0 - e.eccentricitySq * sinLat * sinLat);
+    return {(n + h) * std::cos(lat) * std::cos(lon), (n + h) * std::cos(lat) * std::sin(lon),
+            (n * (1.0 - e.eccentricitySq) + h) * sinLat};
+}
+
 double PressureFromHeight(double h) {
     if (h <= kTropopauseHeight) {
         return kSeaLevelPressure *

@@ -27,6 +27,22 @@ struct Geodetic {
 };
 Geodetic EcefToGeodetic(double x, double y, double z);
 
+// A reference ellipsoid: the semi-major axis (in the unit the results take) and the first
+// eccentricity squared.
+struct Ellipsoid {
+    double semiMajor = 0;
+    double eccentricitySq = 0;
+};
+struct Ecef {
+    double x = 0;
+    double y = 0;
+    double z = 0;
+};
+// Earth-centred coordinates of a geodetic position on any ellipsoid: latitude and longitude
+// in radians, the height in the unit of the semi-major axis.
+Ecef GeodeticToEcef(const Ellipsoid& ellipsoid, double latitudeRad, double longitudeRad,
+                    double height);
+
 double PressureFromHeight(double heightMetres);
 // 0 for pressures of 0 or less and for results outside 0 .. 40000 m.
 double PressureAltitude(double pressureHpa);

@@ -142,6 +142,7 @@ struct FlightValues {
     int32_t lastFrameNumber = 0;
     // The user's own position for the finder and the map: the home location at start-up.
     GeoPosition reference;
+    double referenceCourse = 0;  // degrees true; 0 until a local GPS gives one
 };
 
 // 51 fragments of 16 bytes; image byte k = 16 * fragment + position.

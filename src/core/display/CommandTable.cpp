@@ -4,6 +4,7 @@
 
 #include "core/acquisition/Document.h"
 #include "core/decoders/DecoderRegistry.h"
+#include "core/display/CoordinateFormats.h"
 
 namespace teltrace {
 
@@ -61,6 +62,19 @@ constexpr int M(DecoderMode mode) {
     return static_cast<int>(mode);
 }
 
+bool FinderShown(const CTeltraceDoc& d) {
+    return d.finder.Shown();
+}
+
+template <int32_t Code>
+bool CoordinatesAre(const CTeltraceDoc& d) {
+    return d.settings.coordinateCode == Code;
+}
+template <int32_t Code>
+void ShowCoordinates(CTeltraceDoc& d) {
+    d.finder.SetCoordinateCode(Code);
+}
+
 #define MODE_BUTTON(id, text, status, tooltip, mode)                                        \
     Command {                                                                               \
         CommandId::id, MenuPlace::ToolbarOnly, text, status, tooltip, M(DecoderMode::mode), \
@@ -70,6 +84,11 @@ constexpr int M(DecoderMode mode) {
     Command {                                                                         \
         CommandId::id, MenuPlace::Decode, text, "", "", kNoMode, SourceEnabled<slot>, \
             SourceChecked<slot>, SelectSource<slot>                                   \
+    }
+#define COORDINATES(id, text, status, code)                                                     \
+    Command {                                                                                   \
+        CommandId::id, MenuPlace::OptionsCoordinateDisplay, text, status, "", kNoMode, nullptr, \
+            CoordinatesAre<code>, ShowCoordinates<code>                                         \
     }
 #define OUTPUT(id, text, status, field)                                                  \
     Command {                                                                            \
@@ -142,6 +161,22 @@ const Command kCommands[] = {
     OUTPUT(OutputDebug, "Debug data", "Toggle output of GPS debug data", outputDebug),
     OUTPUT(OutputWind, "Wind file", "Toggle output of a wind file", outputWind),
 
+    {CommandId::FinderWindow, MenuPlace::View, "Sonde finder window",
+     "Toggle the pop up sonde finder window", "Finder", kNoMode, nullptr, FinderShown,
+     [](CTeltraceDoc& d) { d.finder.Toggle(); }},
+    {CommandId::HomeLocation, MenuPlace::Options, "Home location", "Define your home location", "",
+     kNoMode, nullptr, nullptr, nullptr},
+    COORDINATES(CoordinatesDegreesMinutes, "Lat/Long (dd mm.mmm)",
+                "Display coordinates in Latitude and Longitude (degrees and minutes)",
+                kCoordinatesDegreesMinutes),
+    COORDINATES(CoordinatesNationalGrid, "UK NGR", "Display coordinates in UK National Grid",
+                kCoordinatesNationalGrid),
+    COORDINATES(CoordinatesUtm, "UTM", "Display coordinates in Universal Transverse Mercator",
+                kCoordinatesUtm),
+    COORDINATES(CoordinatesDecimalDegrees, "Lat/Long (dd.ddd)",
+                "Display coordinates in Latitude and Longitude (decimal degrees)",
+                kCoordinatesDecimalDegrees),
+
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
 };
@@ -149,14 +184,18 @@ const Command kCommands[] = {
 #undef MODE_BUTTON
 #undef SOURCE
 #undef OUTPUT
+#undef COORDINATES
 
+// clang-format off
 constexpr CommandId kToolbar[] = {
     CommandId::Start,       CommandId::Stop,         CommandId::Separator, CommandId::ModeRs92Sgp,
     CommandId::ModeRs92Agp, CommandId::ModeRs41,     CommandId::ModeRs80,  CommandId::ModeRs92Kl,
     CommandId::ModeM10,     CommandId::ModeM10Pilot, CommandId::ModeDfm06, CommandId::ModeDfm09,
     CommandId::ModeC34,     CommandId::ModeC50,      CommandId::ModeLms6,  CommandId::ModeImet,
     CommandId::ModeAprs,
+    CommandId::Separator,   CommandId::FinderWindow,
 };
+// clang-format on
 
 }  // namespace
 

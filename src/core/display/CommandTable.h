@@ -53,6 +53,12 @@ enum class CommandId {
     OutputDebug,
     OutputWind,
     HelpAbout,
+    FinderWindow,
+    HomeLocation,
+    CoordinatesDegreesMinutes,
+    CoordinatesNationalGrid,
+    CoordinatesUtm,
+    CoordinatesDecimalDegrees,
 };
 
 enum class MenuPlace {
@@ -62,7 +68,9 @@ enum class MenuPlace {
     OptionsDirectories,
     OptionsOutputData,
     Help,
-    ToolbarOnly
+    ToolbarOnly,
+    View,
+    OptionsCoordinateDisplay,
 };
 
 struct Command {

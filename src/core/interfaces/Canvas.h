@@ -50,6 +50,9 @@ class Canvas {
     virtual void SetTextColour(Colour colour) = 0;
     // Text is drawn on an opaque background of this colour.
     virtual void SetTextBackground(Colour colour) = 0;
+    // Text font by family and size in tenths of a point, and back to the surface's own.
+    virtual void SetFont(std::string_view family, int tenthsOfPoint) = 0;
+    virtual void SetDefaultFont() = 0;
 
     virtual void FillRect(int left, int top, int width, int height, Colour colour) = 0;
     virtual void SetPixel(int x, int y, Colour colour) = 0;

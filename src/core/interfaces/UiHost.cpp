@@ -28,4 +28,17 @@ std::optional<ScreenPoint> HeadlessUiHost::closeInfoWindow() {
     return infoPosition;
 }
 
+void HeadlessUiHost::showFinderWindow(ScreenPoint position, std::string_view caption,
+                                      const FinderRecord&) {
+    finderOpen = true;
+    finderPosition = position;
+    finderCaption = caption;
+}
+
+std::optional<ScreenPoint> HeadlessUiHost::closeFinderWindow() {
+    if (!finderOpen) return std::nullopt;
+    finderOpen = false;
+    return finderPosition;
+}
+
 }  // namespace teltrace

@@ -11,6 +11,8 @@
 
 namespace teltrace {
 
+struct FinderRecord;
+
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
@@ -42,6 +44,14 @@ class UiHost {
     virtual std::optional<ScreenPoint> closeInfoWindow() = 0;
     virtual bool infoWindowOpen() const = 0;
 
+    // The sonde finder window: created at a screen position and captioned, it paints `record`
+    // (the document's, which outlives the window); repainted on request; destroyed handing back
+    // its last normal position.
+    virtual void showFinderWindow(ScreenPoint position, std::string_view caption,
+                                  const FinderRecord& record) = 0;
+    virtual void refreshFinderWindow() = 0;
+    virtual std::optional<ScreenPoint> closeFinderWindow() = 0;
+
     virtual std::optional<std::string> chooseFolder(std::string_view title,
                                                     std::string_view startFolder) = 0;
     // Lets the interface process its events while a script or a download waits.
@@ -64,6 +74,10 @@ class HeadlessUiHost : public UiHost {
     void refreshInfoWindow() override { ++infoRefreshes; }
     std::optional<ScreenPoint> closeInfoWindow() override;
     bool infoWindowOpen() const override { return infoOpen; }
+    void showFinderWindow(ScreenPoint position, std::string_view caption,
+                          const FinderRecord&) override;
+    void refreshFinderWindow() override { ++finderRefreshes; }
+    std::optional<ScreenPoint> closeFinderWindow() override;
     std::optional<std::string> chooseFolder(std::string_view, std::string_view) override {
         return std::nullopt;
     }
@@ -78,6 +92,10 @@ class HeadlessUiHost : public UiHost {
     bool timersRunning = false;
     int redraws = 0;
     int infoRefreshes = 0;
+    std::string finderCaption;
+    ScreenPoint finderPosition;
+    bool finderOpen = false;
+    int finderRefreshes = 0;
 
   private:
     std::FILE* stream_;

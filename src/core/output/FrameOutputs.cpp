@@ -2,10 +2,20 @@
 
 #include <algorithm>
 
+#include "core/display/SondeFinder.h"
+
 namespace teltrace {
 
 void FrameOutputs::RemovePointObserver(PointObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+bool FrameOutputs::FinderOpen() const {
+    return finder_ && finder_->Shown();
+}
+
+void FrameOutputs::SetFinderTarget(const GeoPosition& target, const LatLon& landing) {
+    if (finder_) finder_->SetTarget(target, landing);
 }
 
 }  // namespace teltrace

@@ -10,6 +10,8 @@
 
 namespace teltrace {
 
+class SondeFinder;
+
 struct LiveFix {
     double latitude = 0;
     double longitude = 0;
@@ -39,9 +41,11 @@ class FrameOutputs {
     bool LiveKmlOn() const { return false; }
     void PublishLiveFix(const LiveFix& /*fix*/) {}
 
-    // The sonde finder window; closed until the finder exists.
-    bool FinderOpen() const { return false; }
-    void SetFinderTarget(const GeoPosition& /*target*/, const LatLon& /*landing*/) {}
+    // The sonde finder: whether its window is open, and its target and aiming point (written
+    // whether or not it is open). The document attaches its finder.
+    bool FinderOpen() const;
+    void SetFinderTarget(const GeoPosition& target, const LatLon& landing);
+    void AttachFinder(SondeFinder* finder) { finder_ = finder; }
 
     // The RS92 position solution from raw pseudoranges; not armed until it exists.
     bool Rs92GpsArmed() const { return false; }
@@ -56,6 +60,7 @@ class FrameOutputs {
 
   private:
     std::vector<PointObserver*> observers_;
+    SondeFinder* finder_ = nullptr;
 };
 
 }  // namespace teltrace
