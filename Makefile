@@ -14,10 +14,14 @@ build: deps-test
 	@cmake --preset release -DBUILD_TESTING=ON -DBUILD_BENCHMARKS=ON >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-# Build and run the program's main job: decode the demo flight.
+# Build and run the program's main job: decode the demo flight. The test programs are
+# configured only where their packages are installed (so that `make test` finds the same
+# build), and only the programs the demo needs are built.
+HAVE_TEST_PACKAGES = $(shell dpkg-query -W -f='$${Status}\n' libgtest-dev libbenchmark-dev nlohmann-json3-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 3 && echo ON || echo OFF)
+
 run: deps-run
-	@cmake --preset release -DBUILD_TESTING=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@cmake --preset release -DBUILD_TESTING=$(HAVE_TEST_PACKAGES) -DBUILD_BENCHMARKS=$(HAVE_TEST_PACKAGES) >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target teltrace teltrace-cli teltrace-sondegen
 	@./scripts/demo.sh build/release
 
 # Build and run every test: the release build, then the core tests under the sanitizers.

@@ -59,15 +59,4 @@ FlightState FlightModel::At(double t) const {
     return s;
 }
 
-void GeodeticToEcef(double latDeg, double lonDeg, double h, double& x, double& y, double& z) {
-    const double a = 6378137.0;
-    const double e2 = 0.006694379990141124;
-    const double lat = latDeg * kPi / 180.0;
-    const double lon = lonDeg * kPi / 180.0;
-    const double n = a / std::sqrt(1.0 - e2 * std::sin(lat) * std::sin(lat));
-    x = (n + h) * std::cos(lat) * std::cos(lon);
-    y = (n + h) * std::cos(lat) * std::sin(lon);
-    z = (n * (1.0 - e2) + h) * std::sin(lat);
-}
-
 }  // namespace sondegen

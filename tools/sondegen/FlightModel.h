@@ -36,7 +36,4 @@ class FlightModel {
     double ascentSeconds_;
 };
 
-// Earth-centred coordinates of a WGS-84 position, in metres.
-void GeodeticToEcef(double latDeg, double lonDeg, double height, double& x, double& y, double& z);
-
 }  // namespace sondegen

@@ -204,11 +204,12 @@ Rs41Frame Rs41Module::Frame(int index) const {
 
     // Position: ECEF in cm, velocity in cm/s, satellites.
     if (!o_.noFix) {
-        double x, y, z;
-        GeodeticToEcef(s.lat, s.lon, s.alt, x, y, z);
-        Put32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(x * 100))));
-        Put32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(y * 100))));
-        Put32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(z * 100))));
+        constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+        const teltrace::Ecef e = teltrace::GeodeticToEcef(teltrace::kWgs84Metres, s.lat * kDegToRad,
+                                                          s.lon * kDegToRad, s.alt);
+        Put32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.x * 100))));
+        Put32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.y * 100))));
+        Put32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.z * 100))));
         f[294] = 9;
     }
 

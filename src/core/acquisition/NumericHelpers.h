@@ -38,6 +38,9 @@ struct Ecef {
     double y = 0;
     double z = 0;
 };
+// WGS-84 in metres.
+inline constexpr Ellipsoid kWgs84Metres{6378137.0, 0.006694379990141124};
+
 // Earth-centred coordinates of a geodetic position on any ellipsoid: latitude and longitude
 // in radians, the height in the unit of the semi-major axis.
 Ecef GeodeticToEcef(const Ellipsoid& ellipsoid, double latitudeRad, double longitudeRad,
