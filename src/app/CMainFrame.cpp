@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/CFrameLengthDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -157,6 +158,12 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
                 QStringLiteral(
                     "Audio files (*.wav *.flac *.ogg *.aif *.aiff *.au);;All files (*)"));
             if (!path.isEmpty()) doc_.UseSourceFile(path.toStdString());
+            break;
+        }
+        case CommandId::M2k2TriggerByte: {
+            CFrameLengthDlg dialog(doc_.settings.m2k2Trigger, this);
+            if (dialog.exec() == QDialog::Accepted)
+                doc_.settings.m2k2Trigger = dialog.FrameLength();
             break;
         }
         case CommandId::AudioMixer:

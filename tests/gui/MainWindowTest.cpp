@@ -47,7 +47,7 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         TeltraceApp app(Options(dir));
         app.Frame().show();
         ASSERT_TRUE(app.Frame().Action(CommandId::StartRs41));
-        EXPECT_FALSE(app.Frame().Action(CommandId::ModeDfm06));  // no decoder yet, no command
+        EXPECT_FALSE(app.Frame().Action(CommandId::ModeC34));  // no decoder yet, no command
         app.Frame().Run(CommandId::StartRs41);
         ASSERT_TRUE(app.Doc().running);
         EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());

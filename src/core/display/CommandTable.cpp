@@ -81,12 +81,21 @@ const Command kCommands[] = {
     {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr,
      nullptr, nullptr},
 
+    {CommandId::StartM10, MenuPlace::Decode, "Start M2K2 or M10 decoding",
+     "Start M2K2 or M10 decoding", "", M(DecoderMode::M10), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10); }},
+    {CommandId::StartDfm06, MenuPlace::Decode, "Start DFM-06 decoding", "Start DFM-06 decoding", "",
+     M(DecoderMode::Dfm06), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm06); }},
     {CommandId::StartRs41, MenuPlace::Decode, "Start RS41 digital sonde decoding",
      "Start RS41 digital sonde decoding", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},
     {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio",
      "Start RS41 from spkr audio", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
+    {CommandId::StartDfm09, MenuPlace::Decode, "Start DFM-09 decoding", "Start DFM-09 decoding", "",
+     M(DecoderMode::Dfm09), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm09); }},
     {CommandId::Start, MenuPlace::Decode, "Start", "Start processing live signals", "Start",
      kNoMode, Stopped, nullptr, [](CTeltraceDoc& d) { d.StartLastMode(); }, true},
     {CommandId::Stop, MenuPlace::Decode, "Stop decoding", "Stop processing audio", "Stop", kNoMode,
@@ -121,6 +130,11 @@ const Command kCommands[] = {
      nullptr},
     {CommandId::AudioMixer, MenuPlace::Decode, "Audio mixer",
      "Open the recording mixer of the sound system", "", kNoMode, nullptr, nullptr, nullptr, true},
+
+    // Opens the "Frame length" dialog.
+    {CommandId::M2k2TriggerByte, MenuPlace::Options, "M2K2 trigger byte",
+     "Set the frame length byte the M2K2, M10 and M20 decoder looks for", "", M(DecoderMode::M10),
+     nullptr, nullptr, nullptr},
 
     {CommandId::DataDirectory, MenuPlace::OptionsDirectories, "Data directory",
      "Select the directory for received data files", "", kNoMode, nullptr, nullptr,
