@@ -1,6 +1,8 @@
 // The registration list of the synthesizer's sonde families.
 #include <array>
 
+#include "DfmModule.h"
+#include "MeteomodemModule.h"
 #include "Rs41Module.h"
 #include "SondeModule.h"
 
@@ -19,7 +21,9 @@ std::unique_ptr<SondeModule> Make() {
 }
 
 constexpr std::array kFamilies = {
-    FamilyEntry{"rs41", Make<Rs41Family>},
+    FamilyEntry{"rs41", Make<Rs41Family>},   FamilyEntry{"m10", Make<M10Family>},
+    FamilyEntry{"m20", Make<M20Family>},     FamilyEntry{"dfm06", Make<Dfm06Family>},
+    FamilyEntry{"dfm09", Make<Dfm09Family>},
 };
 
 }  // namespace
