@@ -260,7 +260,7 @@ TEST_F(M10Audio, SyncWordNeedsTwoZeroBytesAndTheLength) {
     std::string first;
     for (int i = 0; i < kM10HexLogBytes; ++i)
         first += Format("%02X ", i < 104 ? frames[0][static_cast<size_t>(i)] : 0);
-    ASSERT_GE(hex.size(), first.size());
+    ASSERT_EQ(hex.find('\n'), first.size());
     EXPECT_EQ(hex.substr(0, first.size() - 3), first.substr(0, first.size() - 3));
     EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 3);
     const std::string text = ReadText(logs / "digitalsonde2026121512Z_M10-912-3-12345.log");
