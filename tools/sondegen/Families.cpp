@@ -21,9 +21,11 @@ std::unique_ptr<SondeModule> Make() {
 }
 
 constexpr std::array kFamilies = {
-    FamilyEntry{"rs41", Make<Rs41Family>},   FamilyEntry{"m10", Make<M10Family>},
-    FamilyEntry{"m20", Make<M20Family>},     FamilyEntry{"dfm06", Make<Dfm06Family>},
-    FamilyEntry{"dfm09", Make<Dfm09Family>},
+    FamilyEntry{"rs41", Make<Rs41Family>},
+    FamilyEntry{"m10", Make<M10Family>},      // M2K2 and M10: types 8F, 9F, AF
+    FamilyEntry{"m20", Make<M20Family>},      // decoded in the M10 mode
+    FamilyEntry{"dfm06", Make<Dfm06Family>},  // DFM-06 formulas
+    FamilyEntry{"dfm09", Make<Dfm09Family>},  // DFM-09 formulas
 };
 
 }  // namespace
