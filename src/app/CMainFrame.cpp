@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/CHomeDlg.h"
+#include "app/CFrameLengthDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -162,6 +163,12 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
                 QStringLiteral(
                     "Audio files (*.wav *.flac *.ogg *.aif *.aiff *.au);;All files (*)"));
             if (!path.isEmpty()) doc_.UseSourceFile(path.toStdString());
+            break;
+        }
+        case CommandId::M2k2TriggerByte: {
+            CFrameLengthDlg dialog(doc_.settings.m2k2Trigger, this);
+            if (dialog.exec() == QDialog::Accepted)
+                doc_.settings.m2k2Trigger = dialog.FrameLength();
             break;
         }
         case CommandId::AudioMixer:

@@ -6,6 +6,7 @@
 #include "core/acquisition/Document.h"
 #include "core/acquisition/Text.h"
 #include "core/decoders/PointMeasurements.h"
+#include "core/decoders/other/M10Decoder.h"
 
 namespace teltrace {
 
@@ -39,9 +40,19 @@ void AppendJsonNumber(std::string& out, const char* key, double value, int decim
     }
 }
 
+// The point's GPS time in ms: the M10/M20 decoder keeps its own; the others' unsigned count.
+uint32_t PointTowMs(const CTeltraceDoc& doc, int i) {
+    if (doc.settings.decode == static_cast<int32_t>(DecoderMode::M10) && doc.M10()) {
+        return static_cast<uint32_t>(
+            std::llround(doc.M10()->PointM10TowMs()[static_cast<size_t>(i)]));
+    }
+    return static_cast<uint32_t>(doc.store.points.pointGpsTowMs[i]);
+}
+
 struct PointView {
     int frame;
     bool status, ptu, gpsTime, gpsRaw, position, aux, published;
+    uint32_t towMs;
     int hours, minutes;
     double seconds;
 };
@@ -57,7 +68,8 @@ PointView ViewOf(const CTeltraceDoc& doc, int i) {
     v.position = p.pointPositionOk[i];
     v.aux = p.pointAuxOk[i];
     v.published = v.ptu && doc.store.calibration.Complete();
-    const double secondsOfDay = (p.pointGpsTowMs[i] % 86400000) / 1000.0;
+    v.towMs = PointTowMs(doc, i);
+    const double secondsOfDay = (v.towMs % 86400000) / 1000.0;
     v.hours = static_cast<int>(secondsOfDay / 3600);
     v.minutes = static_cast<int>((secondsOfDay - v.hours * 3600) / 60);
     v.seconds = secondsOfDay - v.hours * 3600 - v.minutes * 60;
@@ -86,8 +98,8 @@ std::string PointJson(const CTeltraceDoc& doc, int i) {
                  "\"position_ok\":%d,\"aux_ok\":%d",
                  v.status, v.ptu, v.gpsTime, v.gpsRaw, v.position, v.aux);
     if (v.gpsTime) {
-        AppendFormat(out, ",\"tow_ms\":%d,\"time\":\"%02d:%02d:%06.3f\"", p.pointGpsTowMs[i],
-                     v.hours, v.minutes, v.seconds);
+        AppendFormat(out, ",\"tow_ms\":%u,\"time\":\"%02d:%02d:%06.3f\"", v.towMs, v.hours,
+                     v.minutes, v.seconds);
     }
     if (v.position) {
         AppendJsonNumber(out, "lat", p.pointLat[i], 6);

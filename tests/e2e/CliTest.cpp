@@ -136,8 +136,8 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         std::string says;
     };
     const Case cases[] = {
-        {{"-m", "dfm06", "file.wav"},
-         "teltrace-cli: Graw DFM-06 decoding is not available in this version of Teltrace\n"},
+        {{"-m", "c34", "file.wav"},
+         "teltrace-cli: SRS-C34 decoding is not available in this version of Teltrace\n"},
         {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
         {{"-m", "rs41"}, "teltrace-cli: no input given\n"},
         {{"-m", "rs99", "file.wav"}, "teltrace-cli: unknown decoder mode 'rs99'\n"},

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
+#include "app/CFrameLengthDlg.h"
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/QtUiHost.h"
@@ -47,7 +50,7 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         TeltraceApp app(Options(dir));
         app.Frame().show();
         ASSERT_TRUE(app.Frame().Action(CommandId::StartRs41));
-        EXPECT_FALSE(app.Frame().Action(CommandId::ModeDfm06));  // no decoder yet, no command
+        EXPECT_FALSE(app.Frame().Action(CommandId::ModeC34));  // no decoder yet, no command
         app.Frame().Run(CommandId::StartRs41);
         ASSERT_TRUE(app.Doc().running);
         EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());
@@ -111,6 +114,76 @@ TEST(MainWindow, DecodesBothRs92VariantsFromTheirStartCommands) {
         EXPECT_EQ(app.Doc().store.record.hardware, "M3310456");
         app.Frame().Run(CommandId::Stop);
     }
+}
+
+// The Meteomodem and Graw families from their start commands, each to the end of its recording.
+TEST(MainWindow, DecodesM10M20AndDfmRecordings) {
+    struct Case {
+        const char* recording;
+        CommandId start;
+        int32_t frameLength;
+        const char* caption;
+        const char* hardware;
+        int points;
+    };
+    const Case cases[] = {
+        {"m10/clean/clean.flac", CommandId::StartM10, 0x64, "Processing M2K2,M10,M20 sonde",
+         "M10-912-3-12345", 6},
+        {"m20/clean/clean.flac", CommandId::StartM10, 0x45, "Processing M2K2,M10,M20 sonde",
+         "M20 1006-3-01234", 6},
+        {"dfm06/clean/clean.flac", CommandId::StartDfm06, 0x64, "Processing Graw DFM06 sonde",
+         "DFM06", 5},
+        {"dfm09/clean/clean.flac", CommandId::StartDfm09, 0x64, "Processing Graw DFM09 sonde",
+         "DFM09", 5},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        AppOptions o = Options(dir);
+        o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/" + c.recording;
+        TeltraceApp app(o);
+        app.Doc().settings.m2k2Trigger = c.frameLength;
+        app.Frame().show();
+        ASSERT_TRUE(app.Frame().Action(c.start)) << c.recording;
+        app.Frame().Run(c.start);
+        ASSERT_TRUE(app.Doc().running) << c.recording;
+        ASSERT_NE(app.Host().InfoWindow(), nullptr);
+        EXPECT_EQ(app.Host().InfoWindow()->windowTitle(), c.caption);
+        // The recording's end stops decoding; the record keeps the last frame.
+        ASSERT_TRUE(WaitFor([&] { return !app.Doc().running; })) << c.recording;
+        EXPECT_EQ(app.Doc().store.points.pointCount, c.points) << c.recording;
+        EXPECT_EQ(app.Doc().store.record.hardware, c.hardware);
+        EXPECT_EQ(app.Doc().store.record.blockFlags, 15);
+    }
+}
+
+TEST(MainWindow, FrameLengthDialogReadsHex) {
+    test::TempDir dir;
+    TeltraceApp app(Options(dir));
+    app.Frame().show();
+    ASSERT_TRUE(app.Frame().Action(CommandId::M2k2TriggerByte));
+    QString shown;
+    auto answer = [&](const char* text, bool ok) {
+        QTimer::singleShot(0, [&shown, text, ok] {
+            auto* dialog = dynamic_cast<CFrameLengthDlg*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shown = dialog->Field()->text();
+            dialog->Field()->setText(QString::fromLatin1(text));
+            if (ok) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        app.Frame().Run(CommandId::M2k2TriggerByte);
+    };
+    answer("45", true);
+    EXPECT_EQ(shown, "64");
+    EXPECT_EQ(app.Doc().settings.m2k2Trigger, 0x45);
+    answer("99", false);  // Cancel changes nothing
+    EXPECT_EQ(shown, "45");
+    EXPECT_EQ(app.Doc().settings.m2k2Trigger, 0x45);
+    answer("none", true);
+    EXPECT_EQ(app.Doc().settings.m2k2Trigger, 0);
 }
 
 TEST(MainWindow, RecordingEndStopsDecoding) {

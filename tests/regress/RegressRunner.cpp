@@ -91,21 +91,25 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth)
                                         {"temperature", 0.01}, {"humidity", 0.1}};
     int errors = 0;
     for (const json& d : decoded) {
+        // Frames are known by their frame number, or by their time where the sonde sends none.
         const json* t = nullptr;
         for (const json& candidate : truth) {
-            if (candidate["frame"] == d["frame"]) t = &candidate;
+            if (candidate.contains("frame") ? candidate["frame"] == d["frame"]
+                                            : candidate.contains("tow_ms") &&
+                                                  candidate["tow_ms"] == d.value("tow_ms", json()))
+                t = &candidate;
         }
         if (!t) {
             if (d.value("status_ok", 0))
                 ++errors, std::cerr << "frame " << d["frame"] << " was never sent\n";
             continue;
         }
-        if (d.value("status_ok", 0) && d["serial"] != (*t)["serial"]) {
+        if (d.value("status_ok", 0) && t->contains("serial") && d["serial"] != (*t)["serial"]) {
             ++errors;
             std::cerr << "frame " << d["frame"] << ": serial " << d["serial"] << ", sent "
                       << (*t)["serial"] << "\n";
         }
-        if (d.contains("tow_ms") && d["tow_ms"] != (*t)["tow_ms"]) {
+        if (d.contains("tow_ms") && t->contains("tow_ms") && d["tow_ms"] != (*t)["tow_ms"]) {
             ++errors;
             std::cerr << "frame " << d["frame"] << ": tow_ms " << d["tow_ms"] << ", sent "
                       << (*t)["tow_ms"] << "\n";

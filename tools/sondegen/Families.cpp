@@ -1,6 +1,8 @@
 // The registration list of the synthesizer's sonde families.
 #include <array>
 
+#include "DfmModule.h"
+#include "MeteomodemModule.h"
 #include "Rs41Module.h"
 #include "Rs92Module.h"
 #include "SondeModule.h"
@@ -25,6 +27,10 @@ constexpr std::array kFamilies = {
                 [] { return std::unique_ptr<SondeModule>(std::make_unique<Rs92Module>(false)); }},
     FamilyEntry{"rs92agp",
                 [] { return std::unique_ptr<SondeModule>(std::make_unique<Rs92Module>(true)); }},
+    FamilyEntry{"m10", Make<M10Family>},      // M2K2 and M10: types 8F, 9F, AF
+    FamilyEntry{"m20", Make<M20Family>},      // decoded in the M10 mode
+    FamilyEntry{"dfm06", Make<Dfm06Family>},  // DFM-06 formulas
+    FamilyEntry{"dfm09", Make<Dfm09Family>},  // DFM-09 formulas
 };
 
 }  // namespace

@@ -47,8 +47,10 @@ FlightState FlightModel::At(double t) const {
     }
     // Drift downwind; the wind blows towards windFrom + 180.
     const double towards = (p_.windFrom + 180.0) * kPi / 180.0;
-    const double north = p_.windSpeed * std::cos(towards) * t;
-    const double east = p_.windSpeed * std::sin(towards) * t;
+    s.north = p_.windSpeed * std::cos(towards);
+    s.east = p_.windSpeed * std::sin(towards);
+    const double north = s.north * t;
+    const double east = s.east * t;
     s.lat = p_.launchLat + north / kEarthRadius * 180.0 / kPi;
     s.lon =
         p_.launchLon + east / (kEarthRadius * std::cos(p_.launchLat * kPi / 180.0)) * 180.0 / kPi;

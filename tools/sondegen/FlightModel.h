@@ -20,6 +20,7 @@ struct FlightParameters {
 struct FlightState {
     double lat = 0, lon = 0, alt = 0;  // degrees, metres above the ellipsoid
     double climb = 0;                  // m/s
+    double east = 0, north = 0;        // m/s, the drift with the wind
     double pressure = 0;               // hPa
     double temperature = 0;            // degC
     double humidity = 0;               // %

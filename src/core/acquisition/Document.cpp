@@ -4,6 +4,8 @@
 
 #include "core/acquisition/Text.h"
 #include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/other/DfmDecoder.h"
+#include "core/decoders/other/M10Decoder.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "core/decoders/vaisala/Rs92Ptu.h"
 #include "core/interfaces/AudioInput.h"
@@ -65,7 +67,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
-    const DecoderContext context{store, settings, files, outputs, regressions, clock_, ui_};
+    const DecoderContext context{store,       settings, files, outputs,
+                                 regressions, clock_,   ui_,   running};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -120,6 +123,14 @@ SampleDecoder* CTeltraceDoc::DecoderFor(int32_t mode) const {
 Rs41Decoder* CTeltraceDoc::Rs41() const {
     // Tests and tools may install another decoder behind the mode; that one is no RS41.
     return dynamic_cast<Rs41Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Rs41)));
+}
+
+M10Decoder* CTeltraceDoc::M10() const {
+    return dynamic_cast<M10Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::M10)));
+}
+
+DfmDecoder* CTeltraceDoc::Dfm(DecoderMode mode) const {
+    return dynamic_cast<DfmDecoder*>(DecoderFor(static_cast<int32_t>(mode)));
 }
 
 void CTeltraceDoc::SelectMode(DecoderMode mode) {

@@ -28,6 +28,8 @@ class Clock;
 class SettingsStore;
 class UiHost;
 class Rs41Decoder;
+class M10Decoder;
+class DfmDecoder;
 
 inline constexpr int kDeviceSlots = 6;
 
@@ -113,6 +115,9 @@ class CTeltraceDoc {
     SampleDecoder* DecoderFor(int32_t mode) const;
     // The real RS41 decoder, or nothing when another decoder was installed behind the mode.
     Rs41Decoder* Rs41() const;
+    // The real M2K2/M10/M20 and DFM decoders (DFM-06 and DFM-09 each have one), likewise.
+    M10Decoder* M10() const;
+    DfmDecoder* Dfm(DecoderMode mode) const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
   private:

@@ -38,6 +38,14 @@ struct SlopeFit {
 
 }  // namespace
 
+LatLon DriftLandingPoint(double latitude, double longitude, double height, double windDirection,
+                         double windSpeed, double climb) {
+    const double direction = windDirection * kPi / 180.0;
+    const double degreesPerSecond = windSpeed / kMetresPerDegree;
+    return {latitude + std::cos(direction) * degreesPerSecond * height / climb,
+            longitude + std::sin(direction) * degreesPerSecond * height / climb};
+}
+
 WindVector TrackRegressions::ComputeWind(int n) {
     WindVector wind;
     const PointHistory& p = store_.points;

@@ -11,6 +11,12 @@ namespace teltrace {
 
 class UiHost;
 
+// Where a descending sonde lands if it keeps drifting with the present wind: down-wind of it,
+// height / |climb| seconds ahead (wind direction is where the wind comes from, in degrees;
+// climb below 0).
+LatLon DriftLandingPoint(double latitude, double longitude, double height, double windDirection,
+                         double windSpeed, double climb);
+
 class TrackRegressions {
   public:
     // Pressure the RS92 formulas give for a point (the RS92 keeps only raw PTU values).

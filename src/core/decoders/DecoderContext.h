@@ -21,6 +21,7 @@ struct DecoderContext {
     TrackRegressions& regressions;
     const Clock& clock;
     UiHost& ui;
+    const bool& running;  // the pipeline's running flag: a live capture, not a replay
 };
 
 }  // namespace teltrace

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/decoders/other/DfmDecoder.h"
+#include "core/decoders/other/M10Decoder.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "core/decoders/vaisala/Rs92AgpDecoder.h"
 #include "core/decoders/vaisala/Rs92SgpDecoder.h"
@@ -24,8 +26,8 @@ constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
     Make<Rs92SgpDecoder>,  // 1 RS92 SGP
     Make<Rs92AgpDecoder>,  // 2 RS92 AGP
     nullptr,               // 3 RS92 KL
-    nullptr,               // 4 M2K2 / M10 / M20
-    nullptr,               // 5 DFM-06
+    Make<M10Decoder>,      // 4 M2K2 / M10 / M20
+    Make<DfmDecoder>,      // 5 DFM-06
     nullptr,               // 6 SRS-C34
     Make<Rs41Decoder>,     // 7 RS41
     nullptr,               // 8 LMS-6
@@ -33,7 +35,7 @@ constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
     nullptr,               // 10 SRS-C50
     nullptr,               // 11 APRS
     nullptr,               // 12 M10 pilot
-    nullptr,               // 13 DFM-09
+    Make<DfmDecoder>,      // 13 DFM-09
 };
 
 }  // namespace

@@ -73,6 +73,8 @@ std::string SessionFiles::PathOf(SessionFile kind) const {
             return InLogDirectory("sats" + stem);
         case SessionFile::Delta:
             return InLogDirectory("delta" + stem);
+        case SessionFile::TextLog:
+            return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, ".log"));
     }
     return {};
 }
@@ -81,6 +83,7 @@ bool SessionFiles::Enabled(SessionFile kind) const {
     switch (kind) {
         case SessionFile::Data:
         case SessionFile::Ptu:
+        case SessionFile::TextLog:
             return true;
         case SessionFile::Track:
             return settings_.outputTrack != 0;

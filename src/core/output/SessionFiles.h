@@ -24,6 +24,8 @@ enum class SessionFile {
     Ozi,    // "oziwaypoint": OutputOzi
     Sat,    // "sats": OutputSat
     Delta,  // "delta": OutputDelta
+    // "digitalsonde" ... ".log": always (the M10/M20 text lines)
+    TextLog,
 };
 
 class SessionFiles {

@@ -51,8 +51,42 @@ TEST(Commands, ModeButtonsCheckTheCurrentModeAndOnlyBuiltDecodersArePresent) {
     EXPECT_EQ(doc.settings.decode, 7);
     EXPECT_TRUE(Checked(CommandId::ModeRs41, doc));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeRs41)));
-    EXPECT_FALSE(CommandPresent(CommandOf(CommandId::ModeDfm06)));
+    EXPECT_FALSE(CommandPresent(CommandOf(CommandId::ModeC34)));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::Stop)));
+}
+
+TEST(Commands, MeteomodemAndDfmStartCommandsSetTheirModes) {
+    test::FakeAudioInput input;
+    test::TestDocument t(&input);
+    CTeltraceDoc& doc = *t.doc;
+    struct Case {
+        CommandId id;
+        DecoderMode mode;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {CommandId::StartM10, DecoderMode::M10, "Processing M2K2,M10,M20 sonde"},
+        {CommandId::StartDfm06, DecoderMode::Dfm06, "Processing Graw DFM06 sonde"},
+        {CommandId::StartDfm09, DecoderMode::Dfm09, "Processing Graw DFM09 sonde"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(CommandPresent(CommandOf(c.id)));
+        doc.store.flight.sondeTypeTag = "M10-912-3-12345";
+        CommandOf(c.id).run(doc);
+        ASSERT_TRUE(doc.running);
+        EXPECT_EQ(doc.settings.decode, static_cast<int32_t>(c.mode));
+        EXPECT_EQ(t.ui.infoCaption, c.caption);
+        EXPECT_FALSE(Enabled(c.id, doc));
+        if (c.mode == DecoderMode::M10) {
+            EXPECT_EQ(doc.store.flight.sondeTypeTag, "M2K2");
+        }
+        CommandOf(CommandId::Stop).run(doc);
+    }
+    // The mode buttons of the three exist now; the frame length dialog belongs to the front end.
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeDfm06)));
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeM10)));
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::M2k2TriggerByte)));
+    EXPECT_EQ(CommandOf(CommandId::M2k2TriggerByte).run, nullptr);
 }
 
 TEST(Commands, SourcesShowTheirDevicesAndTheSelection) {
