@@ -3,6 +3,7 @@
 # synthesizer (fixed seeds, so the clips come out the same every time), then their expected
 # outputs. The cases of a family are listed in tools/sondegen/corpus/FAMILY.cases, one a line:
 #   name|seconds|clip extension|synthesizer options|decoder options|what the case shows
+# A line "mode=NAME" decodes the family in another decoder mode (the M20 in the M10 mode).
 #   tools/sondegen/make-corpus.sh FAMILY [BUILD_DIR]
 set -euo pipefail
 family=$1
@@ -14,8 +15,13 @@ list="$here/tools/sondegen/corpus/$family.cases"
 [ -f "$list" ] || { echo "make-corpus.sh: no $list" >&2; exit 2; }
 
 dirs=()
+mode=$family
 while IFS='|' read -r name seconds ext synth decode what; do
     [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+    if [ "${name%%=*}" = mode ]; then
+        mode=${name#mode=}
+        continue
+    fi
     dir="$data/$name"
     mkdir -p "$dir"
     rm -f "$dir"/*.wav "$dir"/*.flac
@@ -25,7 +31,7 @@ while IFS='|' read -r name seconds ext synth decode what; do
     decode="--set LaunchLat=52.2 $decode"
     args=""
     for word in $decode; do args="$args${args:+, }\"$word\""; done
-    printf '{"mode": "%s", "args": [%s]}\n' "$family" "$args" > "$dir/case.json"
+    printf '{"mode": "%s", "args": [%s]}\n' "$mode" "$args" > "$dir/case.json"
     cat > "$dir/README.md" <<MD
 # $family / $name
 
@@ -37,7 +43,7 @@ Made with the project's synthesizer from its default flight (launch 52.2 N 13.4 
     teltrace-sondegen $family -o $name.$ext --truth truth.jsonl --seconds $seconds $synth
 
 8-bit, 48 kHz, mono. The true values of every frame are in \`truth.jsonl\`; \`expected.jsonl\`
-is the decoder's output (\`teltrace-cli --json -m $family $decode\`), which the corpus runner
+is the decoder's output (\`teltrace-cli --json -m $mode $decode\`), which the corpus runner
 also checks against the truth.
 MD
     dirs+=("$dir")
