@@ -1,8 +1,11 @@
-// The decoders on synthesized audio: speed of each decoder alone, and the share of frames
-// decoded with all their blocks good as the noise grows. One table row per family.
+// The decoders on synthesized audio: speed of each decoder alone, and as the noise grows the
+// share of frames decoded with all their blocks good and the positions stored that were never
+// sent (families without a frame check can store those). One table row per family.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "Modem.h"
 #include "SondeModule.h"
 #include "core/acquisition/Document.h"
+#include "core/decoders/other/M10Decoder.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
@@ -25,6 +29,10 @@ bool AllSixBlocks(const PointHistory& p, int i) {
 bool FourBlocks(const PointHistory& p, int i) {
     return p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i];
 }
+// Families that store only frames that passed their check, or have no checks to report.
+bool Stored(const PointHistory&, int) {
+    return true;
+}
 
 struct Family {
     const char* name;  // synthesizer family
@@ -33,7 +41,8 @@ struct Family {
     double speedSnrDb;      // the noise of the speed runs
     std::vector<int> snrs;  // the noise levels of the sensitivity runs, easy to failing
     bool (*good)(const PointHistory&, int);
-    int framesPerSecond;
+    double framesPerSecond;
+    int32_t frameLength = 0;  // the M2K2trigger setting, 0: default
 };
 
 const std::vector<Family>& Families() {
@@ -42,22 +51,49 @@ const std::vector<Family>& Families() {
         {"rs41", DecoderMode::Rs41, true, 40, {45, 35, 30, 25, 20}, AllSixBlocks, 1},
         {"rs92sgp", DecoderMode::Rs92Sgp, false, 30, {20, 14, 10, 6, 3}, FourBlocks, 1},
         {"rs92agp", DecoderMode::Rs92Agp, false, 20, {12, 8, 6, 4, 2}, FourBlocks, 2},
+        {"m10", DecoderMode::M10, false, 20, {12, 8, 6, 4, 2}, Stored, 1},
+        {"m20", DecoderMode::M10, false, 20, {12, 8, 6, 4, 2}, Stored, 1, kM20FrameLength},
+        // A DFM cycle is decoded when the next one begins: one a second, less the last.
+        {"dfm06", DecoderMode::Dfm06, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
+        {"dfm09", DecoderMode::Dfm09, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
     };
     return families;
 }
 
-std::vector<uint8_t> Render(const Family& f, double snrDb, int seconds) {
+struct Rendered {
+    std::vector<uint8_t> audio;
+    std::vector<std::pair<double, double>> positions;  // latitude, longitude of every frame sent
+};
+
+Rendered Render(const Family& f, double snrDb, int seconds) {
     const sondegen::FlightModel model{sondegen::FlightParameters{}};
     const auto module = sondegen::MakeSondeModule(f.name);
     const sondegen::Transmission t = module->Transmit(model, seconds);
+    Rendered r;
+    for (const std::string& line : t.truth) {
+        const size_t lat = line.find("\"lat\":");
+        const size_t lon = line.find("\"lon\":");
+        if (lat != std::string::npos && lon != std::string::npos) {
+            r.positions.emplace_back(std::atof(line.c_str() + lat + 6),
+                                     std::atof(line.c_str() + lon + 6));
+        }
+    }
     sondegen::Impairments imp;
     imp.snrDb = snrDb;
     imp.speaker = f.speaker;
     imp.lowpassHz = 6000;
     sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, 11);
-    std::vector<uint8_t> audio;
-    renderer.Render(t.bits, seconds, {}, audio);
-    return audio;
+    renderer.Render(t.bits, seconds, {}, r.audio);
+    return r;
+}
+
+// A stored position that matches no position sent.
+bool NeverSent(const Rendered& r, double lat, double lon) {
+    constexpr double kSame = 1e-5;
+    for (const auto& [sentLat, sentLon] : r.positions) {
+        if (std::fabs(lat - sentLat) < kSame && std::fabs(lon - sentLon) < kSame) return false;
+    }
+    return true;
 }
 
 // A document decoding one family into a scratch log folder.
@@ -66,6 +102,7 @@ struct DecodingDocument {
         std::filesystem::create_directories(logs);
         doc.settings.logDirectory = logs + "/";
         doc.settings.decode = static_cast<int32_t>(f.mode);
+        if (f.frameLength) doc.settings.m2k2Trigger = f.frameLength;
         doc.store.ResetAtCaptureStart(true);
         if (f.mode == DecoderMode::Rs41) doc.Rs41()->rs41SpeakerAudio = f.speaker;
         decoder().ResetForCaptureStart();
@@ -82,7 +119,7 @@ struct DecodingDocument {
 };
 
 void DecodeSpeed(benchmark::State& state, const Family& f) {
-    const std::vector<uint8_t> audio = Render(f, f.speedSnrDb, 20);
+    const std::vector<uint8_t> audio = Render(f, f.speedSnrDb, 20).audio;
     DecodingDocument d(f);
     SampleDecoder& decoder = d.decoder();
     for (auto _ : state) {
@@ -98,19 +135,24 @@ void DecodeSpeed(benchmark::State& state, const Family& f) {
 
 void Sensitivity(benchmark::State& state, const Family& f, int snrDb) {
     constexpr int kSeconds = 60;
-    const std::vector<uint8_t> audio = Render(f, snrDb, kSeconds);
+    const Rendered rendered = Render(f, snrDb, kSeconds);
     int good = 0;
+    int wrong = 0;
     for (auto _ : state) {
         DecodingDocument d(f);
-        for (const uint8_t s : audio)
+        for (const uint8_t s : rendered.audio)
             d.decoder().ProcessSample(s);
         const PointHistory& p = d.doc.store.points;
-        good = 0;
-        for (int i = 0; i < p.pointCount; ++i)
+        good = wrong = 0;
+        for (int i = 0; i < p.pointCount; ++i) {
             good += f.good(p, i);
+            wrong += p.pointPositionOk[i] && !rendered.positions.empty() &&
+                     NeverSent(rendered, p.pointLat[i], p.pointLon[i]);
+        }
     }
     state.counters["snr_dB"] = snrDb;
-    state.counters["all_good_share"] = static_cast<double>(good) / (kSeconds * f.framesPerSecond);
+    state.counters["all_good_share"] = good / (kSeconds * f.framesPerSecond);
+    state.counters["wrong_positions"] = wrong;
 }
 
 const bool kRegistered = [] {
