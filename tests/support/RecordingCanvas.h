@@ -14,22 +14,43 @@ class RecordingCanvas : public Canvas {
     struct TextItem {
         int x, y;
         std::string text;
+        Colour colour;
     };
     struct EllipseItem {
         int left, top, right, bottom;
         Colour brush;
     };
+    struct LineItem {
+        int x0, y0, x1, y1;
+        Colour pen;
+        int width;
+    };
+    struct ShapeItem {
+        std::vector<CanvasPoint> points;
+        Colour pen;
+        int width;
+    };
+    struct PixelItem {
+        int x, y;
+        Colour colour;
+    };
 
     std::vector<TextItem> texts;
     std::vector<EllipseItem> ellipses;
+    std::vector<LineItem> lines;
+    std::vector<ShapeItem> polylines;
+    std::vector<ShapeItem> polygons;
+    std::vector<PixelItem> pixels;
     std::vector<std::string> operations;  // every call in order, briefly
 
     void SetPen(Colour c, int w, PenStyle) override {
+        pen_ = c;
+        penWidth_ = w;
         operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w));
     }
     void SetBrush(Colour c) override { brush_ = c; }
     void SetNoBrush() override { brush_ = 0xFFFFFFFF; }
-    void SetTextColour(Colour) override {}
+    void SetTextColour(Colour c) override { textColour_ = c; }
     void SetTextBackground(Colour c) override {
         operations.push_back("textbg " + std::to_string(c));
     }
@@ -37,16 +58,28 @@ class RecordingCanvas : public Canvas {
         operations.push_back("fill " + std::to_string(l) + "," + std::to_string(t) + " " +
                              std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(c));
     }
-    void SetPixel(int, int, Colour) override { operations.push_back("pixel"); }
-    void Line(int, int, int, int) override { operations.push_back("line"); }
-    void Polyline(std::span<const CanvasPoint>) override { operations.push_back("polyline"); }
-    void Polygon(std::span<const CanvasPoint>) override { operations.push_back("polygon"); }
+    void SetPixel(int x, int y, Colour c) override {
+        pixels.push_back({x, y, c});
+        operations.push_back("pixel");
+    }
+    void Line(int x0, int y0, int x1, int y1) override {
+        lines.push_back({x0, y0, x1, y1, pen_, penWidth_});
+        operations.push_back("line");
+    }
+    void Polyline(std::span<const CanvasPoint> points) override {
+        polylines.push_back({{points.begin(), points.end()}, pen_, penWidth_});
+        operations.push_back("polyline");
+    }
+    void Polygon(std::span<const CanvasPoint> points) override {
+        polygons.push_back({{points.begin(), points.end()}, pen_, penWidth_});
+        operations.push_back("polygon");
+    }
     void Ellipse(int l, int t, int r, int b) override {
         ellipses.push_back({l, t, r, b, brush_});
         operations.push_back("ellipse");
     }
     void Text(int x, int y, std::string_view text) override {
-        texts.push_back({x, y, std::string(text)});
+        texts.push_back({x, y, std::string(text), textColour_});
         operations.push_back("text");
     }
     TextExtent MeasureText(std::string_view text) override {
@@ -64,6 +97,9 @@ class RecordingCanvas : public Canvas {
 
   private:
     Colour brush_ = 0xFFFFFFFF;
+    Colour pen_ = 0;
+    int penWidth_ = 1;
+    Colour textColour_ = 0;
 };
 
 }  // namespace teltrace::test

@@ -64,7 +64,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
-    const DecoderContext context{store, settings, files, outputs, regressions, clock_, ui_};
+    const DecoderContext context{store,       settings, files, outputs,
+                                 regressions, clock_,   ui_,   signalDisplay};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -253,6 +254,10 @@ void CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
     std::string text(prefix);
     text += WaveErrorText(code);
     ui_.messageBox(text, MessageButtons::Ok);
+}
+
+void CTeltraceDoc::UpdateAllViews() {
+    ui_.redrawAllViews();
 }
 
 void CTeltraceDoc::ChooseLogDirectory() {

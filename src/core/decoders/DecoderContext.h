@@ -1,6 +1,6 @@
 // DecoderContext: what a decoder writes and calls - the store, the settings, the session
-// files, the frame outputs, the regressions, the clock and the user interface - handed to
-// it by the document instead of the whole document.
+// files, the frame outputs, the regressions, the clock, the user interface and the signal
+// displays' rings - handed to it by the document instead of the whole document.
 #pragma once
 
 namespace teltrace {
@@ -12,6 +12,7 @@ class FrameOutputs;
 class TrackRegressions;
 class Clock;
 class UiHost;
+struct SignalDisplay;
 
 struct DecoderContext {
     SondeStore& store;
@@ -21,6 +22,7 @@ struct DecoderContext {
     TrackRegressions& regressions;
     const Clock& clock;
     UiHost& ui;
+    SignalDisplay& signalDisplay;
 };
 
 }  // namespace teltrace

@@ -53,6 +53,28 @@ enum class CommandId {
     OutputDebug,
     OutputWind,
     HelpAbout,
+    ViewRawSignal,
+    ViewFilteredSignal,
+    ViewFreqTable,
+    ViewParmTable,
+    ViewFreqGraph,
+    ViewParmGraph,
+    ViewMedianFreqGraph,
+    ViewMedianParmGraph,
+    ViewTphiGraph,
+    ViewMap,
+    ViewWind,
+    ViewSkewT,
+    PlotDefaults,
+    PlotAuto,
+    PlotChannel1,
+    PlotChannel2,
+    PlotChannel3,
+    PlotChannel4,
+    PlotChannel5,
+    PlotChannel6,
+    PlotChannel7,
+    PlotChannel8,
 };
 
 enum class MenuPlace {
@@ -62,6 +84,8 @@ enum class MenuPlace {
     OptionsDirectories,
     OptionsOutputData,
     Help,
+    View,
+    ViewPlotLimits,
     ToolbarOnly
 };
 
@@ -90,5 +114,9 @@ bool CommandEnabled(const Command& command, const CTeltraceDoc& doc);
 bool CommandChecked(const Command& command, const CTeltraceDoc& doc);
 // The toolbar from left to right, with CommandId::Separator between groups.
 std::span<const CommandId> ToolbarCommands();
+// The display buttons, a toolbar of their own.
+std::span<const CommandId> DisplayToolbarCommands();
+// The plot slot (0 .. 7) whose dialog a "Channel N" command opens, or -1.
+int PlotChannelSlot(CommandId id);
 
 }  // namespace teltrace
