@@ -9,6 +9,7 @@
 #include "core/display/ViewModes.h"
 #include "core/display/WindBarb.h"
 #include "support/RecordingCanvas.h"
+#include "support/TempDir.h"
 #include "support/TestDocument.h"
 
 namespace teltrace {
@@ -21,6 +22,9 @@ constexpr int kH = 500;
 constexpr int kTextHeight = 16;
 
 struct View {
+    View() { doc.settings.logDirectory = logs.slashed(); }
+
+    test::TempDir logs;  // the median file written at the end goes here
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
 
