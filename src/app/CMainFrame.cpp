@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/CDigitalParameterDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -56,6 +58,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::BuildMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    auto* plotLimits = new QMenu(QStringLiteral("Plot limits"), this);
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -67,8 +71,10 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::OptionsDirectories, directories},
         {MenuPlace::OptionsOutputData, outputData},
         {MenuPlace::Help, help},
+        {MenuPlace::View, view},
+        {MenuPlace::ViewPlotLimits, plotLimits},
     };
-    for (QMenu* menu : {file, decode, options, directories, outputData, help}) {
+    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
 
@@ -101,6 +107,23 @@ void CMainFrame::BuildMenusAndToolbar() {
         if (separatorDue) toolbar->addSeparator();
         separatorDue = false;
         toolbar->addAction(action);
+    }
+    view->addSeparator();
+    view->addMenu(plotLimits);
+
+    // The display buttons get a row of their own: one row cannot hold both groups.
+    addToolBarBreak();
+    QToolBar* displays = addToolBar(QStringLiteral("Display"));
+    displays->setObjectName(QStringLiteral("display"));
+    displays->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const CommandId id : DisplayToolbarCommands()) {
+        const Command& c = CommandOf(id);
+        QAction* action = Action(id);
+        if (c.place != MenuPlace::ToolbarOnly) {
+            action = MakeAction(c, c.tooltip);
+            toolbarActions_[id] = action;
+        }
+        displays->addAction(action);
     }
 }
 
@@ -136,6 +159,9 @@ void CMainFrame::RefreshCommandStates() {
 void CMainFrame::Run(CommandId id) {
     const Command& c = CommandOf(id);
     if (CommandEnabled(c, doc_)) {
+        if (id == CommandId::ViewTphiGraph) {
+            doc_.diagramControlOption = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+        }
         if (c.run) {
             c.run(doc_);
         } else {
@@ -167,6 +193,19 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
                                    .arg(QStringLiteral(TELTRACE_VERSION)));
             break;
+        case CommandId::PlotChannel1:
+        case CommandId::PlotChannel2:
+        case CommandId::PlotChannel3:
+        case CommandId::PlotChannel4:
+        case CommandId::PlotChannel5:
+        case CommandId::PlotChannel6:
+        case CommandId::PlotChannel7:
+        case CommandId::PlotChannel8: {
+            CDigitalParameterDlg dialog(doc_, PlotChannelSlot(id), this);
+            dialog.exec();
+            doc_.UpdateAllViews();
+            break;
+        }
         default:
             break;
     }
