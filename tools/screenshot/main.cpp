@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: teltrace-screenshot OUT.png SECONDS [--source-file F] [--log-dir D] "
                      "[--settings S] [--mode M] [--speaker] [--fast] [--auto] [--size WxH]\n"
+                     "       [--view V]        the view mode shown while decoding\n"
                      "       [--views 0,1,5]   one picture of the main window per view mode, "
                      "named OUT with %%1 replaced by the mode\n");
         return 2;
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     bool speaker = false;
     bool autoLimits = false;
     QList<int> views;
+    int shown = -1;
     QSize size(760, 520);
     for (int i = 3; i < argc; ++i) {
         const std::string key = argv[i];
@@ -90,6 +92,7 @@ int main(int argc, char** argv) {
         if (key == "--mode") {
             if (const auto mode = teltrace::ParseDecoderMode(value)) options.mode = *mode;
         }
+        if (key == "--view") shown = std::atoi(value);
         if (key == "--views") {
             for (const QString& v : QString::fromLocal8Bit(value).split(QLatin1Char(',')))
                 views << v.toInt();
@@ -104,15 +107,22 @@ int main(int argc, char** argv) {
     app.Frame().resize(size);
     app.Frame().show();
     const CommandId start = StartCommand(*options.mode, speaker);
-    QTimer::singleShot(0, &app.Frame(), [&app, start] { app.Frame().Run(start); });
+    QTimer::singleShot(0, &app.Frame(), [&app, start, shown] {
+        if (shown >= 0 && shown < static_cast<int>(std::size(kViewCommands)))
+            app.Frame().Run(kViewCommands[shown]);
+        app.Frame().Run(start);
+    });
     QTimer::singleShot(seconds * 1000, &app.Frame(), [&] {
         bool saved = true;
+        if (autoLimits) {
+            app.Frame().Run(CommandId::PlotAuto);
+            app.Frame().View()->repaint();
+        }
         if (views.isEmpty()) {
             QScreen* screen = QGuiApplication::primaryScreen();
             saved = screen && screen->grabWindow(0).copy(0, 0, 1080, 560).save(out);
             std::fprintf(stderr, saved ? "saved %s\n" : "could not save %s\n", qPrintable(out));
         }
-        if (autoLimits) app.Frame().Run(CommandId::PlotAuto);
         for (const int view : views) {
             if (view < 0 || view >= static_cast<int>(std::size(kViewCommands))) continue;
             app.Frame().Run(kViewCommands[view]);
