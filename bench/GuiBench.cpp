@@ -1,6 +1,6 @@
 // The desktop program's drawing, off screen: painting the information window, the sonde
-// finder and an empty view, and the time from building the program's objects to the first
-// painted main window.
+// finder, an empty view and a full history's graphs, and the time from building the program's
+// objects to the first painted main window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +15,9 @@
 #include "core/acquisition/Document.h"
 #include "core/display/InfoWindowPainter.h"
 #include "core/display/SondeFinderPainter.h"
+#include "core/display/ViewPainter.h"
+#include "core/interfaces/Clock.h"
+#include "core/interfaces/UiHost.h"
 
 namespace teltrace {
 namespace {
@@ -95,6 +98,46 @@ void StartToFirstPaintedWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(StartToFirstPaintedWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A full history: 24000 points of twelve raw channels, every block check passed (the larger
+// dots), wind barbs every 120 points, painted into a 1280 x 800 image.
+void FullHistoryGraph(benchmark::State& state) {
+    HeadlessUiHost ui;
+    ManualClock clock(0);
+    CTeltraceDoc doc(DocumentServices{ui, clock});
+    PointHistory& p = doc.store.points;
+    p.pointCount = kLastPointIndex;
+    uint32_t noise = 1;
+    for (int i = 0; i < kPointCapacity; ++i) {
+        for (int k = 0; k < 12; ++k) {
+            noise = noise * 1664525u + 1013904223u;
+            p.pointPtuRaw[i][k] = 850000 + 25000 * k + static_cast<int32_t>(noise >> 22);
+            p.pointGpsRaw32[i][k] = 20000000 + 100000 * k + static_cast<int32_t>(noise >> 12);
+        }
+        p.pointAux64[i] = static_cast<int64_t>(noise) * 0x10001;
+        p.pointPtuOk[i] = 1;
+        p.pointGpsTimeOk[i] = 1;
+    }
+    for (int s = 0; s < kWindProfileSlots; ++s) {
+        p.windProfileSpeed[s] = 5 + s % 60;
+        p.windProfileDir[s] = 3 * s;
+    }
+    doc.settings.decode = static_cast<int32_t>(state.range(0));
+    doc.settings.viewState = static_cast<int32_t>(state.range(1));
+    QImage image(1280, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        PaintView(canvas, doc, image.width(), image.height());
+    }
+}
+// RS41 channel graph (round dots), RS92 rescaled graph with the auxiliary words and barbs
+// (square dots), RS92 pseudoranges.
+BENCHMARK(FullHistoryGraph)
+    ->Args({7, 5})
+    ->Args({1, 5})
+    ->Args({1, 6})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace teltrace

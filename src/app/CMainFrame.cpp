@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include "app/CHomeDlg.h"
 #include "app/CFrameLengthDlg.h"
+#include "app/CDigitalParameterDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -59,6 +61,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    auto* plotLimits = new QMenu(QStringLiteral("Plot limits"), this);
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -73,8 +76,9 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::Help, help},
         {MenuPlace::View, view},
         {MenuPlace::OptionsCoordinateDisplay, coordinates},
+        {MenuPlace::ViewPlotLimits, plotLimits},
     };
-    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates}) {
+    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
 
@@ -107,6 +111,23 @@ void CMainFrame::BuildMenusAndToolbar() {
         if (separatorDue) toolbar->addSeparator();
         separatorDue = false;
         toolbar->addAction(action);
+    }
+    view->addSeparator();
+    view->addMenu(plotLimits);
+
+    // The display buttons get a row of their own: one row cannot hold both groups.
+    addToolBarBreak();
+    QToolBar* displays = addToolBar(QStringLiteral("Display"));
+    displays->setObjectName(QStringLiteral("display"));
+    displays->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const CommandId id : DisplayToolbarCommands()) {
+        const Command& c = CommandOf(id);
+        QAction* action = Action(id);
+        if (c.place != MenuPlace::ToolbarOnly) {
+            action = MakeAction(c, c.tooltip);
+            toolbarActions_[id] = action;
+        }
+        displays->addAction(action);
     }
 }
 
@@ -142,6 +163,9 @@ void CMainFrame::RefreshCommandStates() {
 void CMainFrame::Run(CommandId id) {
     const Command& c = CommandOf(id);
     if (CommandEnabled(c, doc_)) {
+        if (id == CommandId::ViewTphiGraph) {
+            doc_.diagramControlOption = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+        }
         if (c.run) {
             c.run(doc_);
         } else {
@@ -184,6 +208,19 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
                                    .arg(QStringLiteral(TELTRACE_VERSION)));
             break;
+        case CommandId::PlotChannel1:
+        case CommandId::PlotChannel2:
+        case CommandId::PlotChannel3:
+        case CommandId::PlotChannel4:
+        case CommandId::PlotChannel5:
+        case CommandId::PlotChannel6:
+        case CommandId::PlotChannel7:
+        case CommandId::PlotChannel8: {
+            CDigitalParameterDlg dialog(doc_, PlotChannelSlot(id), this);
+            dialog.exec();
+            doc_.UpdateAllViews();
+            break;
+        }
         default:
             break;
     }

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/QtCanvas.h"
 #include "core/acquisition/Document.h"
+#include "core/display/ViewPainter.h"
 
 namespace teltrace {
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr int kPipelinePeriodMs = 250;
 constexpr int kHousekeepingPeriodMs = 4000;
-const QColor kViewBackground(240, 240, 255);
 
 }  // namespace
 
@@ -48,7 +49,12 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     }
     // Everything is drawn off screen first and copied in one go, so nothing flickers.
     QImage image(size(), QImage::Format_RGB32);
-    image.fill(kViewBackground);
+    {
+        QPainter painter(&image);
+        painter.setFont(font());
+        QtCanvas canvas(painter);
+        PaintView(canvas, doc_, width(), height());
+    }
     QPainter screen(this);
     screen.drawImage(0, 0, image);
     ++paints_;

@@ -1,5 +1,6 @@
 #include "app/QtCanvas.h"
 
+#include <QImage>
 #include <QPolygon>
 #include <vector>
 
@@ -30,6 +31,21 @@ QPolygon ToPolygon(std::span<const CanvasPoint> points) {
 QtCanvas::QtCanvas(QPainter& painter) : painter_(painter), defaultFont_(painter.font()) {
     painter_.setPen(QPen(Qt::black, 1));
     painter_.setBrush(Qt::NoBrush);
+    // A pixel set through the painter costs two pen changes and a draw call; a graph sets
+    // some hundred thousand of them.
+    auto* image = dynamic_cast<QImage*>(painter_.device());
+    const bool plain = image && image->isDetached() && image->devicePixelRatio() == 1.0 &&
+                       painter_.transform().isIdentity() && !painter_.hasClipping() &&
+                       painter_.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       painter_.opacity() == 1.0;
+    const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
+    if (plain && (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                  format == QImage::Format_ARGB32_Premultiplied)) {
+        pixels_ = reinterpret_cast<QRgb*>(image->bits());
+        stride_ = image->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        width_ = image->width();
+        height_ = image->height();
+    }
 }
 
 void QtCanvas::SetPen(Colour colour, int width, PenStyle style) {
@@ -72,6 +88,11 @@ void QtCanvas::FillRect(int left, int top, int width, int height, Colour colour)
 }
 
 void QtCanvas::SetPixel(int x, int y, Colour colour) {
+    if (pixels_) {
+        if (x >= 0 && y >= 0 && x < width_ && y < height_)
+            pixels_[y * stride_ + x] = qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour));
+        return;
+    }
     const QPen saved = painter_.pen();
     painter_.setPen(ToQColor(colour));
     painter_.drawPoint(x, y);

@@ -35,6 +35,12 @@ class QtCanvas : public Canvas {
     QPainter& painter_;
     QColor textColour_{Qt::black};
     QFont defaultFont_;
+    // The image's pixels when the painter draws plainly onto a 32-bit image: single pixels go
+    // straight into its memory, as the painter would have set them.
+    QRgb* pixels_ = nullptr;
+    qsizetype stride_ = 0;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 }  // namespace teltrace

@@ -6,13 +6,18 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "app/CFrameLengthDlg.h"
+#include "app/CDigitalParameterDlg.h"
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
+#include "app/CTeltraceView.h"
+#include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
 #include "app/TeltraceApp.h"
 #include "core/acquisition/Document.h"
@@ -221,6 +226,95 @@ TEST(MainWindow, WindowPlacementRules) {
     }
     TeltraceApp app(Options(dir));
     EXPECT_EQ(app.Doc().settings.windowplacement.showCommand, 3);
+}
+
+// The share of the view's pixels that are not the background.
+double DrawnShare(const QImage& image) {
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            drawn += image.pixelColor(x, y) != QColor(240, 240, 255);
+    }
+    return static_cast<double>(drawn) / (image.width() * image.height());
+}
+
+TEST(MainWindow, ViewModesShowTheFamilysDisplaysAndFollowTheHousekeepingTick) {
+    test::TempDir dir;
+    TeltraceApp app(Options(dir));
+    app.Frame().show();
+    app.Frame().Run(CommandId::StartRs41);
+    ASSERT_TRUE(WaitFor([&] { return app.Doc().store.points.pointCount >= 4; }));
+    EXPECT_EQ(app.Frame().Action(CommandId::ViewParmGraph)->text(), "Raw data graph (scalable)");
+    struct Case {
+        CommandId view;
+        bool drawn;
+    };
+    for (const Case& c :
+         {Case{CommandId::ViewRawSignal, true}, Case{CommandId::ViewParmGraph, true},
+          Case{CommandId::ViewFreqTable, false}, Case{CommandId::ViewWind, true},
+          Case{CommandId::ViewFilteredSignal, true}}) {
+        app.Frame().Run(c.view);
+        EXPECT_TRUE(app.Frame().Action(c.view)->isChecked());
+        const double share = DrawnShare(app.Frame().View()->grab().toImage());
+        EXPECT_EQ(share > 0.001, c.drawn) << static_cast<int>(c.view) << " " << share;
+    }
+    // Nothing but the 4 s tick repaints the view now.
+    const int paints = app.Frame().View()->Paints();
+    EXPECT_TRUE(WaitFor([&] { return app.Frame().View()->Paints() > paints; }, 4500));
+    app.Frame().Run(CommandId::Stop);
+}
+
+TEST(MainWindow, QtCanvasSetsPixelsAsThePainterDoes) {
+    const auto paint = [](bool clipped) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        // A clip, even one around everything, keeps the canvas on the painter's own path.
+        if (clipped) painter.setClipRect(image.rect());
+        QtCanvas qtCanvas(painter);
+        Canvas& canvas = qtCanvas;
+        canvas.FillRect(4, 4, 20, 10, Rgb(0, 0, 255));
+        for (int y = -2; y < 52; y += 3) {
+            for (int x = -3; x < 70; x += 5)
+                canvas.SetPixel(x, y,
+                                Rgb(static_cast<uint8_t>(x * 4), 200, static_cast<uint8_t>(y)));
+        }
+        canvas.SetPen(Rgb(255, 0, 0), 2);
+        canvas.Line(0, 47, 63, 0);
+        canvas.SetPixel(31, 24, Rgb(0, 255, 0));  // over the line
+        canvas.SetPixel(63, 47, Rgb(1, 2, 3));
+        painter.end();
+        return image;
+    };
+    const QImage direct = paint(false);
+    EXPECT_EQ(direct, paint(true));
+    EXPECT_EQ(direct.pixelColor(31, 24), QColor(0, 255, 0));
+    EXPECT_EQ(direct.pixelColor(63, 47), QColor(1, 2, 3));
+}
+
+TEST(MainWindow, DigitalParameterDialogStoresWhatItsButtonsStep) {
+    test::TempDir dir;
+    TeltraceApp app(Options(dir));
+    Settings& s = app.Doc().settings;
+    {
+        CDigitalParameterDlg dialog(app.Doc(), 2, &app.Frame());
+        EXPECT_EQ(dialog.ScaleEdit()->text(), "300000");
+        dialog.Button(LimitButton::ScalePlus)->click();
+        EXPECT_EQ(s.drange[2], 299000);  // stored at once
+        EXPECT_EQ(dialog.ScaleEdit()->text(), "299000");
+        dialog.OffsetEdit()->setText(QStringLiteral("12000"));
+        dialog.Button(LimitButton::OffsetMinus)->click();  // reads both edits first
+        EXPECT_EQ(s.dmin[2], 13000);
+        dialog.OffsetEdit()->setText(QStringLiteral("5"));
+        dialog.reject();
+    }
+    EXPECT_EQ(s.drange[2], 299000);  // "Cancel" keeps what the buttons stored
+    EXPECT_EQ(s.dmin[2], 13000);
+    CDigitalParameterDlg dialog(app.Doc(), 7, &app.Frame());
+    dialog.ScaleEdit()->setText(QStringLiteral("4321"));
+    dialog.accept();
+    EXPECT_EQ(s.drange[7], 4321);
+    EXPECT_EQ(s.dmin[7], 850000);
 }
 
 }  // namespace

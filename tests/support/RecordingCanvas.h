@@ -14,34 +14,48 @@ class RecordingCanvas : public Canvas {
     struct TextItem {
         int x, y;
         std::string text;
+        Colour colour;
     };
     struct EllipseItem {
         int left, top, right, bottom;
         Colour brush;
     };
-    // A line, polyline or polygon with the pen (and, for polygons, the brush) it was drawn with.
+    // A line, polyline or polygon with the pen (and, for polygons, the brush) it was drawn
+    // with; `width` repeats the pen width.
     struct ShapeItem {
         std::vector<CanvasPoint> points;
         Colour pen;
         int penWidth;
         Colour brush;
+        int width;
+    };
+    // A line also by its two ends.
+    struct LineItem : ShapeItem {
+        int x0, y0, x1, y1;
+    };
+    struct PixelItem {
+        int x, y;
+        Colour colour;
     };
 
     std::vector<TextItem> texts;
     std::vector<EllipseItem> ellipses;
-    std::vector<ShapeItem> lines;
+    std::vector<LineItem> lines;
     std::vector<ShapeItem> polylines;
     std::vector<ShapeItem> polygons;
+    std::vector<PixelItem> pixels;
     std::vector<std::string> operations;  // every call in order, briefly
 
     void SetPen(Colour c, int w, PenStyle) override {
+        pen_ = c;
+        penWidth_ = w;
         operations.push_back("pen " + std::to_string(c) + " " + std::to_string(w));
         pen_ = c;
         penWidth_ = w;
     }
     void SetBrush(Colour c) override { brush_ = c; }
     void SetNoBrush() override { brush_ = 0xFFFFFFFF; }
-    void SetTextColour(Colour) override {}
+    void SetTextColour(Colour c) override { textColour_ = c; }
     void SetTextBackground(Colour c) override {
         operations.push_back("textbg " + std::to_string(c));
     }
@@ -53,17 +67,20 @@ class RecordingCanvas : public Canvas {
         operations.push_back("font " + std::string(family) + " " + std::to_string(tenths));
     }
     void SetDefaultFont() override { operations.push_back("font default"); }
-    void SetPixel(int, int, Colour) override { operations.push_back("pixel"); }
+    void SetPixel(int x, int y, Colour c) override {
+        pixels.push_back({x, y, c});
+        operations.push_back("pixel");
+    }
     void Line(int x0, int y0, int x1, int y1) override {
-        lines.push_back({{{x0, y0}, {x1, y1}}, pen_, penWidth_, brush_});
+        lines.push_back({{{{x0, y0}, {x1, y1}}, pen_, penWidth_, brush_, penWidth_}, x0, y0, x1, y1});
         operations.push_back("line");
     }
     void Polyline(std::span<const CanvasPoint> p) override {
-        polylines.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_});
+        polylines.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_, penWidth_});
         operations.push_back("polyline");
     }
     void Polygon(std::span<const CanvasPoint> p) override {
-        polygons.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_});
+        polygons.push_back({{p.begin(), p.end()}, pen_, penWidth_, brush_, penWidth_});
         operations.push_back("polygon");
     }
     void Ellipse(int l, int t, int r, int b) override {
@@ -71,7 +88,7 @@ class RecordingCanvas : public Canvas {
         operations.push_back("ellipse");
     }
     void Text(int x, int y, std::string_view text) override {
-        texts.push_back({x, y, std::string(text)});
+        texts.push_back({x, y, std::string(text), textColour_});
         operations.push_back("text");
     }
     TextExtent MeasureText(std::string_view text) override {
@@ -99,6 +116,7 @@ class RecordingCanvas : public Canvas {
     Colour brush_ = 0xFFFFFFFF;
     Colour pen_ = 0;
     int penWidth_ = 1;
+    Colour textColour_ = 0;
 };
 
 }  // namespace teltrace::test

@@ -1,47 +1,137 @@
 // teltrace-screenshot: starts the desktop program like `teltrace` does, lets it decode for a
-// while, and saves a picture of the whole screen - for the README.
-//   teltrace-screenshot OUT.png SECONDS [teltrace options...]
+// while, and saves a picture of the whole screen - for the README - or, with --views, one
+// picture of the main window per view mode.
+//   teltrace-screenshot OUT.png SECONDS [options...]
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/CMainFrame.h"
+#include "app/CTeltraceView.h"
 #include "app/TeltraceApp.h"
 #include "core/acquisition/Document.h"
+
+namespace {
+
+using teltrace::CommandId;
+using teltrace::DecoderMode;
+
+CommandId StartCommand(DecoderMode mode, bool speaker) {
+    switch (mode) {
+        case DecoderMode::Rs92Sgp:
+            return CommandId::StartRs92Sgp;
+        case DecoderMode::Rs92Agp:
+            return CommandId::StartRs92Agp;
+        default:
+            return speaker ? CommandId::StartRs41Speaker : CommandId::StartRs41;
+    }
+}
+
+constexpr CommandId kViewCommands[] = {
+    CommandId::ViewRawSignal,
+    CommandId::ViewFilteredSignal,
+    CommandId::ViewFreqTable,
+    CommandId::ViewParmTable,
+    CommandId::ViewFreqGraph,
+    CommandId::ViewParmGraph,
+    CommandId::ViewMedianFreqGraph,
+    CommandId::ViewMedianParmGraph,
+    CommandId::ViewTphiGraph,
+    CommandId::ViewMap,
+    CommandId::ViewWind,
+    CommandId::ViewSkewT,
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: teltrace-screenshot OUT.png SECONDS [--source-file F] [--log-dir D] "
-                     "[--settings S]\n");
+                     "[--settings S] [--mode M] [--speaker] [--fast] [--auto] [--size WxH]\n"
+                     "       [--view V]        the view mode shown while decoding\n"
+                     "       [--views 0,1,5]   one picture of the main window per view mode, "
+                     "named OUT with %%1 replaced by the mode\n");
         return 2;
     }
     QApplication application(argc, argv);
     const QString out = QString::fromLocal8Bit(argv[1]);
     const int seconds = std::atoi(argv[2]);
     teltrace::AppOptions options;
-    options.mode = teltrace::DecoderMode::Rs41;
+    options.mode = DecoderMode::Rs41;
     options.soundCard = false;
-    for (int i = 3; i + 1 < argc; i += 2) {
+    bool speaker = false;
+    bool autoLimits = false;
+    QList<int> views;
+    int shown = -1;
+    QSize size(760, 520);
+    for (int i = 3; i < argc; ++i) {
         const std::string key = argv[i];
-        if (key == "--source-file") options.sourceFile = argv[i + 1];
-        if (key == "--log-dir") options.logDir = argv[i + 1];
-        if (key == "--settings") options.settingsFile = argv[i + 1];
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        if (key == "--speaker") {
+            speaker = true;
+            continue;
+        }
+        if (key == "--fast") {
+            options.realtime = false;
+            continue;
+        }
+        if (key == "--auto") {
+            autoLimits = true;
+            continue;
+        }
+        ++i;
+        if (key == "--source-file") options.sourceFile = value;
+        if (key == "--log-dir") options.logDir = value;
+        if (key == "--settings") options.settingsFile = value;
+        if (key == "--mode") {
+            if (const auto mode = teltrace::ParseDecoderMode(value)) options.mode = *mode;
+        }
+        if (key == "--view") shown = std::atoi(value);
+        if (key == "--views") {
+            for (const QString& v : QString::fromLocal8Bit(value).split(QLatin1Char(',')))
+                views << v.toInt();
+        }
+        if (key == "--size") {
+            const QStringList wh = QString::fromLocal8Bit(value).split(QLatin1Char('x'));
+            if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
     }
     teltrace::TeltraceApp app(options);
     app.Frame().move(20, 20);
-    app.Frame().resize(760, 520);
+    app.Frame().resize(size);
     app.Frame().show();
-    QTimer::singleShot(0, &app.Frame(),
-                       [&app] { app.Frame().Run(teltrace::CommandId::StartRs41); });
+    const CommandId start = StartCommand(*options.mode, speaker);
+    QTimer::singleShot(0, &app.Frame(), [&app, start, shown] {
+        if (shown >= 0 && shown < static_cast<int>(std::size(kViewCommands)))
+            app.Frame().Run(kViewCommands[shown]);
+        app.Frame().Run(start);
+    });
     QTimer::singleShot(seconds * 1000, &app.Frame(), [&] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const bool saved = screen && screen->grabWindow(0).copy(0, 0, 1080, 560).save(out);
-        std::fprintf(stderr, saved ? "saved %s\n" : "could not save %s\n", qPrintable(out));
+        bool saved = true;
+        if (autoLimits) {
+            app.Frame().Run(CommandId::PlotAuto);
+            app.Frame().View()->repaint();
+        }
+        if (views.isEmpty()) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            saved = screen && screen->grabWindow(0).copy(0, 0, 1080, 560).save(out);
+            std::fprintf(stderr, saved ? "saved %s\n" : "could not save %s\n", qPrintable(out));
+        }
+        for (const int view : views) {
+            if (view < 0 || view >= static_cast<int>(std::size(kViewCommands))) continue;
+            app.Frame().Run(kViewCommands[view]);
+            app.Frame().View()->repaint();
+            const QString file = out.contains(QLatin1String("%1")) ? out.arg(view) : out;
+            const bool ok = app.Frame().grab().save(file);
+            std::fprintf(stderr, ok ? "saved %s\n" : "could not save %s\n", qPrintable(file));
+            saved = saved && ok;
+        }
         application.exit(saved ? 0 : 1);
     });
     return application.exec();

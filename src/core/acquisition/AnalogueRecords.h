@@ -23,6 +23,8 @@ struct AnalogueRecords {
     int32_t medianCount = 0;
     double ratioMax = -100;
     double ratioMin = 100;
+    // The record marked as the balloon burst on the graphs.
+    int32_t analogBurstIndex = 0;
 };
 
 }  // namespace teltrace

@@ -68,7 +68,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
     const DecoderContext context{store,       settings, files, outputs,
-                                 regressions, clock_,   ui_,   running};
+                                 regressions, clock_,   ui_,   running, signalDisplay};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -267,6 +267,10 @@ void CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
     std::string text(prefix);
     text += WaveErrorText(code);
     ui_.messageBox(text, MessageButtons::Ok);
+}
+
+void CTeltraceDoc::UpdateAllViews() {
+    ui_.redrawAllViews();
 }
 
 void CTeltraceDoc::ChooseLogDirectory() {

@@ -18,6 +18,7 @@
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/display/SondeFinder.h"
+#include "core/display/SignalDisplay.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 
@@ -66,6 +67,7 @@ class CTeltraceDoc {
     FrameOutputs outputs;
     TrackRegressions regressions;
     SondeFinder finder;
+    SignalDisplay signalDisplay;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -75,6 +77,8 @@ class CTeltraceDoc {
     bool processingBusy = false;
     // When the last capture start happened (seconds since 1970).
     int64_t captureStartTime = 0;
+    // The T-phi command was given with the Ctrl key held: an option of the diagram views.
+    bool diagramControlOption = false;
 
     // Swaps the audio source (sound card, pipe, socket) while stopped, and refreshes the
     // device table from it.
@@ -105,6 +109,12 @@ class CTeltraceDoc {
 
     // "Data directory": chooses the log directory and checks that it can be written.
     void ChooseLogDirectory();
+
+    // Every view paints the document afresh.
+    void UpdateAllViews();
+    // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
+    // with the pointer actions, until then there is none to close.
+    void CloseCursorDataWindow() {}
 
     // Puts another decoder behind a mode (tests, benchmarks, tools).
     void InstallDecoder(DecoderMode mode, std::unique_ptr<SampleDecoder> decoder) {

@@ -52,9 +52,6 @@ constexpr SettingDef RecordSetting(std::string_view name,
     TextSetting(                  \
         key, [](Settings& s) -> std::string& { return s.member; }, def)
 
-constexpr int32_t kDminDefault = 850000;
-constexpr int32_t kDrangeDefault = 300000;
-
 const SettingDef kTable[] = {
     TT_INT("ViewState", viewState, 0),
     TT_INT("Dmin1", dmin[0], kDminDefault),
@@ -196,6 +193,15 @@ Settings::Settings() {
                 def.recordField(*this) = WindowPlacementRecord{};
                 break;
         }
+    }
+    SetDefaultPlotLimits();
+}
+
+void Settings::SetDefaultPlotLimits() {
+    for (int slot = 0; slot < kPlotSlots; ++slot) {
+        const bool stored = slot < kPlotChannels;
+        dmin[static_cast<size_t>(slot)] = stored ? kDminDefault : kAuxDminDefault;
+        drange[static_cast<size_t>(slot)] = stored ? kDrangeDefault : kAuxDrangeDefault;
     }
 }
 

@@ -14,7 +14,14 @@ namespace teltrace {
 
 // Texts are stored with at most this many characters.
 inline constexpr size_t kMaxSettingText = 126;
+// Plot limits: the slots of the eight raw channels are stored (Dmin1..8, Drange1..8); the four
+// slots of the auxiliary words behind them live only while the program runs.
 inline constexpr int kPlotChannels = 8;
+inline constexpr int kPlotSlots = 12;
+inline constexpr int32_t kDminDefault = 850000;
+inline constexpr int32_t kDrangeDefault = 300000;
+inline constexpr int32_t kAuxDminDefault = 0;
+inline constexpr int32_t kAuxDrangeDefault = 0x10000;
 
 // The main window's placement: 11 little-endian 32-bit integers, 44 bytes.
 struct WindowPlacementRecord {
@@ -32,8 +39,8 @@ struct WindowPlacementRecord {
 
 struct Settings {
     int32_t viewState;
-    std::array<int32_t, kPlotChannels> dmin;
-    std::array<int32_t, kPlotChannels> drange;
+    std::array<int32_t, kPlotSlots> dmin;
+    std::array<int32_t, kPlotSlots> drange;
     int32_t decode;
     int32_t gpsPort, gpsRate, gpsOutPort, gpsOutRate, gpsOutEnable, gpsFine;
     int32_t coordinateCode;
@@ -62,6 +69,8 @@ struct Settings {
 
     // Every field at its default.
     Settings();
+    // All twelve plot slots at their defaults ("Defaults").
+    void SetDefaultPlotLimits();
 };
 
 enum class SettingForm { Int, Double, Text, Record };

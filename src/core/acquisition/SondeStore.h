@@ -28,6 +28,10 @@ inline constexpr uint64_t kRecordCalibrationAllMissing = 0x00000000FFFFFFFFULL;
 
 inline constexpr double kMinPressureStart = 1200.0;
 
+// The wind profile keeps one slot per this many points.
+inline constexpr int kWindProfilePoints = 120;
+inline constexpr int kWindProfileSlots = kPointCapacity / kWindProfilePoints;
+
 using ChannelSet = std::array<int32_t, 12>;
 
 struct PointHistory {
@@ -70,6 +74,11 @@ struct PointHistory {
     FixedArray<int32_t> pointAuxOk{kPositionCapacity};
 
     std::vector<std::string> pointAuxHex;
+
+    // Wind per 120-point slot, from the GPS processing; nothing fills it yet, so it stays 0
+    // and the graphs draw no wind barbs.
+    std::array<double, kWindProfileSlots> windProfileSpeed{};
+    std::array<double, kWindProfileSlots> windProfileDir{};
 
     // A decoder calls this last, after it has filled slot pointCount; the last slot is
     // rewritten once the history is full.

@@ -1,6 +1,6 @@
 // DecoderContext: what a decoder writes and calls - the store, the settings, the session
-// files, the frame outputs, the regressions, the clock and the user interface - handed to
-// it by the document instead of the whole document.
+// files, the frame outputs, the regressions, the clock, the user interface and the signal
+// displays' rings - handed to it by the document instead of the whole document.
 #pragma once
 
 namespace teltrace {
@@ -12,6 +12,7 @@ class FrameOutputs;
 class TrackRegressions;
 class Clock;
 class UiHost;
+struct SignalDisplay;
 
 struct DecoderContext {
     SondeStore& store;
@@ -22,6 +23,7 @@ struct DecoderContext {
     const Clock& clock;
     UiHost& ui;
     const bool& running;  // the pipeline's running flag: a live capture, not a replay
+    SignalDisplay& signalDisplay;
 };
 
 }  // namespace teltrace

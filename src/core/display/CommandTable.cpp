@@ -5,6 +5,8 @@
 #include "core/acquisition/Document.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/display/CoordinateFormats.h"
+#include "core/display/PlotLimits.h"
+#include "core/display/ViewModes.h"
 
 namespace teltrace {
 
@@ -57,6 +59,29 @@ void ToggleOutput(CTeltraceDoc& d) {
     d.settings.*Field = d.settings.*Field ? 0 : 1;
 }
 
+template <int... Modes>
+bool DecoderModeIn(const CTeltraceDoc& d) {
+    return ((d.settings.decode == Modes) || ...);
+}
+
+template <ViewMode V>
+bool ViewIs(const CTeltraceDoc& d) {
+    return d.settings.viewState == static_cast<int32_t>(V);
+}
+template <ViewMode V>
+void ShowView(CTeltraceDoc& d) {
+    SetViewMode(d, V);
+}
+
+void DefaultPlotLimits(CTeltraceDoc& d) {
+    d.settings.SetDefaultPlotLimits();
+    d.UpdateAllViews();
+}
+void AutomaticPlotLimits(CTeltraceDoc& d) {
+    AutoPlotLimits(d.settings, d.store.points, d.settings.decode);
+    d.UpdateAllViews();
+}
+
 constexpr int kNoMode = -1;
 constexpr int M(DecoderMode mode) {
     return static_cast<int>(mode);
@@ -89,6 +114,16 @@ void ShowCoordinates(CTeltraceDoc& d) {
     Command {                                                                                   \
         CommandId::id, MenuPlace::OptionsCoordinateDisplay, text, status, "", kNoMode, nullptr, \
             CoordinatesAre<code>, ShowCoordinates<code>                                         \
+    }
+#define VIEW(id, text, status, label, mode)                                    \
+    Command {                                                                  \
+        CommandId::id, MenuPlace::View, text, status, label, kNoMode, nullptr, \
+            ViewIs<ViewMode::mode>, ShowView<ViewMode::mode>                   \
+    }
+#define PLOT_CHANNEL(id, text, status)                                       \
+    Command {                                                                \
+        CommandId::id, MenuPlace::ViewPlotLimits, text, status, "", kNoMode, \
+            DecoderModeIn<1, 2, 4, 5, 6, 7, 13>, nullptr, nullptr            \
     }
 #define OUTPUT(id, text, status, field)                                                  \
     Command {                                                                            \
@@ -193,12 +228,53 @@ const Command kCommands[] = {
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
+
+    // The View menu's texts follow the decoder mode (CommandText); the toolbar shows the labels.
+    VIEW(ViewRawSignal, "Raw signal", "Display the input signal", "Signal", RawSignal),
+    VIEW(ViewFilteredSignal, "Band pass filtered signal", "Display the processed input signal",
+         "Filtered", FilteredSignal),
+    VIEW(ViewFreqTable, "Freq table", "Display a table of the raw data", "Table", FreqTable),
+    VIEW(ViewParmTable, "Parm table", "Display a table of the raw parameters", "Parm table",
+         ParmTable),
+    VIEW(ViewFreqGraph, "Freq graph", "Display a graph of the raw data", "Graph", FreqGraph),
+    VIEW(ViewParmGraph, "Parm graph", "Display a graph of the raw parameters", "Parm graph",
+         ParmGraph),
+    VIEW(ViewMedianFreqGraph, "Median freq graph",
+         "Display a graph of the median data or the GPS pseudoranges", "Median", MedianFreqGraph),
+    VIEW(ViewMedianParmGraph, "Median parm graph",
+         "Display a graph of the median parameters or the GPS parameters", "Median parm",
+         MedianParmGraph),
+    VIEW(ViewTphiGraph, "T-phi graph", "Display temperature and humidity against pressure", "T-phi",
+         TphiGraph),
+    {CommandId::ViewMap, MenuPlace::View, "Map", "Display the map", "Map", kNoMode,
+     DecoderModeIn<1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>, ViewIs<ViewMode::Map>,
+     ShowView<ViewMode::Map>},
+    {CommandId::ViewWind, MenuPlace::ToolbarOnly, "Wind", "Display a graph of the wind",
+     "Wind graph", kNoMode, nullptr, ViewIs<ViewMode::Wind>, ShowView<ViewMode::Wind>},
+    VIEW(ViewSkewT, "Skew-T", "Display a Skew-T diagram", "Skew-T", SkewT),
+
+    {CommandId::PlotDefaults, MenuPlace::ViewPlotLimits, "Defaults",
+     "Set the plot limits of the digital channels to their defaults", "", kNoMode,
+     DecoderModeIn<1, 2, 7>, nullptr, DefaultPlotLimits},
+    {CommandId::PlotAuto, MenuPlace::ViewPlotLimits, "Auto",
+     "Set the plot limits of the digital channels from the received data", "", kNoMode,
+     DecoderModeIn<1, 2, 5, 6, 7, 13>, nullptr, AutomaticPlotLimits},
+    PLOT_CHANNEL(PlotChannel1, "Channel 1", "Set the plot limits of channel 1"),
+    PLOT_CHANNEL(PlotChannel2, "Channel 2", "Set the plot limits of channel 2"),
+    PLOT_CHANNEL(PlotChannel3, "Channel 3", "Set the plot limits of channel 3"),
+    PLOT_CHANNEL(PlotChannel4, "Channel 4", "Set the plot limits of channel 4"),
+    PLOT_CHANNEL(PlotChannel5, "Channel 5", "Set the plot limits of channel 5"),
+    PLOT_CHANNEL(PlotChannel6, "Channel 6", "Set the plot limits of channel 6"),
+    PLOT_CHANNEL(PlotChannel7, "Channel 7", "Set the plot limits of channel 7"),
+    PLOT_CHANNEL(PlotChannel8, "Channel 8", "Set the plot limits of channel 8"),
 };
 
 #undef MODE_BUTTON
 #undef SOURCE
 #undef OUTPUT
 #undef COORDINATES
+#undef VIEW
+#undef PLOT_CHANNEL
 
 // clang-format off
 constexpr CommandId kToolbar[] = {
@@ -210,6 +286,27 @@ constexpr CommandId kToolbar[] = {
     CommandId::Separator,   CommandId::FinderWindow,
 };
 // clang-format on
+
+constexpr CommandId kDisplayToolbar[] = {
+    CommandId::ViewRawSignal,
+    CommandId::ViewFilteredSignal,
+    CommandId::ViewFreqTable,
+    CommandId::ViewParmTable,
+    CommandId::ViewFreqGraph,
+    CommandId::ViewParmGraph,
+    CommandId::ViewMedianFreqGraph,
+    CommandId::ViewMedianParmGraph,
+    CommandId::ViewTphiGraph,
+    CommandId::ViewMap,
+    CommandId::ViewWind,
+    CommandId::ViewSkewT,
+};
+
+// The view mode a View command shows, or -1.
+int ViewModeOf(CommandId id) {
+    const int mode = static_cast<int>(id) - static_cast<int>(CommandId::ViewRawSignal);
+    return mode >= 0 && mode < kViewModeCount ? mode : -1;
+}
 
 }  // namespace
 
@@ -234,6 +331,9 @@ std::string CommandText(const Command& command, const CTeltraceDoc& doc) {
     if (slot >= 0 && slot < kDeviceSlots && !doc.devices[static_cast<size_t>(slot)].name.empty()) {
         return doc.devices[static_cast<size_t>(slot)].name;
     }
+    if (const int view = ViewModeOf(command.id); view >= 0) {
+        return std::string(ViewMenuText(view, doc.settings.decode));
+    }
     return std::string(command.text);
 }
 
@@ -247,6 +347,15 @@ bool CommandChecked(const Command& command, const CTeltraceDoc& doc) {
 
 std::span<const CommandId> ToolbarCommands() {
     return kToolbar;
+}
+
+std::span<const CommandId> DisplayToolbarCommands() {
+    return kDisplayToolbar;
+}
+
+int PlotChannelSlot(CommandId id) {
+    const int slot = static_cast<int>(id) - static_cast<int>(CommandId::PlotChannel1);
+    return slot >= 0 && slot < kPlotChannels ? slot : -1;
 }
 
 }  // namespace teltrace

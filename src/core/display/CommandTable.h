@@ -63,6 +63,28 @@ enum class CommandId {
     CoordinatesNationalGrid,
     CoordinatesUtm,
     CoordinatesDecimalDegrees,
+    ViewRawSignal,
+    ViewFilteredSignal,
+    ViewFreqTable,
+    ViewParmTable,
+    ViewFreqGraph,
+    ViewParmGraph,
+    ViewMedianFreqGraph,
+    ViewMedianParmGraph,
+    ViewTphiGraph,
+    ViewMap,
+    ViewWind,
+    ViewSkewT,
+    PlotDefaults,
+    PlotAuto,
+    PlotChannel1,
+    PlotChannel2,
+    PlotChannel3,
+    PlotChannel4,
+    PlotChannel5,
+    PlotChannel6,
+    PlotChannel7,
+    PlotChannel8,
 };
 
 enum class MenuPlace {
@@ -75,6 +97,7 @@ enum class MenuPlace {
     ToolbarOnly,
     View,
     OptionsCoordinateDisplay,
+    ViewPlotLimits,
 };
 
 struct Command {
@@ -102,5 +125,9 @@ bool CommandEnabled(const Command& command, const CTeltraceDoc& doc);
 bool CommandChecked(const Command& command, const CTeltraceDoc& doc);
 // The toolbar from left to right, with CommandId::Separator between groups.
 std::span<const CommandId> ToolbarCommands();
+// The display buttons, a toolbar of their own.
+std::span<const CommandId> DisplayToolbarCommands();
+// The plot slot (0 .. 7) whose dialog a "Channel N" command opens, or -1.
+int PlotChannelSlot(CommandId id);
 
 }  // namespace teltrace

@@ -303,7 +303,7 @@ TEST_F(M10Audio, ResamplingOnlyForTheM10FrameLength) {
         for (int i = 0; i < 699; ++i)
             m10.ProcessM10Sample(128);
         m10.ProcessM10Sample(200);
-        const auto& ring = m10.SignalRing();
+        const auto& ring = doc.signalDisplay.raw.entries;
         EXPECT_EQ(std::count(ring.begin(), ring.end(), 72), length == kM10FrameLength ? 2 : 1)
             << length;
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/acquisition/Document.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "support/FakeAudioInput.h"
@@ -113,6 +116,81 @@ TEST(Commands, OutputTogglesFlipTheirSettings) {
     EXPECT_FALSE(Checked(CommandId::OutputGpx, doc));
     CommandOf(CommandId::OutputOzi).run(doc);
     EXPECT_EQ(doc.settings.outputOzi, 1);
+}
+
+TEST(Commands, ViewMenuTextsFollowTheDecoderMode) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    struct Case {
+        CommandId id;
+        const char* analogue;
+        const char* digital;
+    };
+    for (const Case& c :
+         {Case{CommandId::ViewFilteredSignal, "Filtered input signal", "Raw input signal"},
+          Case{CommandId::ViewParmGraph, "Raw parameter graph", "Raw data graph (scalable)"},
+          Case{CommandId::ViewMedianParmGraph, "Median parameter graph", "GPS parameters"},
+          Case{CommandId::ViewSkewT, "Skew-T", "Skew-T"}}) {
+        for (const int32_t mode : {0, 3}) {
+            doc.settings.decode = mode;
+            EXPECT_EQ(CommandText(CommandOf(c.id), doc), c.analogue) << mode;
+        }
+        for (const int32_t mode : {1, 4, 7, 13}) {
+            doc.settings.decode = mode;
+            EXPECT_EQ(CommandText(CommandOf(c.id), doc), c.digital) << mode;
+        }
+    }
+    // The map needs a digital or APRS position.
+    for (int32_t mode = 0; mode < kDecoderModeCount; ++mode) {
+        doc.settings.decode = mode;
+        EXPECT_EQ(Enabled(CommandId::ViewMap, doc), mode != 0 && mode != 3) << mode;
+    }
+}
+
+TEST(Commands, ViewCommandsCheckTheShownModeAndRedraw) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const CommandId views[] = {CommandId::ViewRawSignal,
+                               CommandId::ViewFilteredSignal,
+                               CommandId::ViewFreqTable,
+                               CommandId::ViewParmTable,
+                               CommandId::ViewFreqGraph,
+                               CommandId::ViewParmGraph,
+                               CommandId::ViewMedianFreqGraph,
+                               CommandId::ViewMedianParmGraph,
+                               CommandId::ViewTphiGraph,
+                               CommandId::ViewMap,
+                               CommandId::ViewWind,
+                               CommandId::ViewSkewT};
+    for (int32_t shown = 0; shown < 12; ++shown) {
+        CommandOf(views[shown]).run(doc);
+        EXPECT_EQ(doc.settings.viewState, shown);
+        EXPECT_EQ(t.ui.redraws, shown + 1);
+        for (int32_t entry = 0; entry < 12; ++entry) {
+            EXPECT_EQ(Checked(views[entry], doc), entry == shown) << shown << " " << entry;
+        }
+    }
+}
+
+TEST(Commands, PlotLimitCommandsBelongToTheDigitalModesWithChannels) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    struct Case {
+        CommandId id;
+        std::vector<int32_t> modes;
+    };
+    for (const Case& c :
+         {Case{CommandId::PlotDefaults, {1, 2, 7}}, Case{CommandId::PlotAuto, {1, 2, 5, 6, 7, 13}},
+          Case{CommandId::PlotChannel8, {1, 2, 4, 5, 6, 7, 13}}}) {
+        for (int32_t mode = 0; mode < kDecoderModeCount; ++mode) {
+            doc.settings.decode = mode;
+            const bool listed = std::find(c.modes.begin(), c.modes.end(), mode) != c.modes.end();
+            EXPECT_EQ(Enabled(c.id, doc), listed) << static_cast<int>(c.id) << " " << mode;
+        }
+    }
+    EXPECT_EQ(PlotChannelSlot(CommandId::PlotChannel1), 0);
+    EXPECT_EQ(PlotChannelSlot(CommandId::PlotChannel8), 7);
+    EXPECT_EQ(PlotChannelSlot(CommandId::PlotAuto), -1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/acquisition/SondeStore.h"
 #include "core/acquisition/Text.h"
 #include "core/acquisition/TrackRegressions.h"
+#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/output/FrameOutputs.h"
@@ -14,6 +15,8 @@
 namespace teltrace {
 
 namespace {
+
+constexpr int kDisplayRing = 512;
 
 constexpr int kHalfBitSamples = 19;
 constexpr int kBitSamples = 2 * kHalfBitSamples;
@@ -167,8 +170,9 @@ void DfmDecoder::ClearBlockStore() {
 
 void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     const int32_t s = static_cast<int32_t>(sample) - 128;
-    signalRing_[static_cast<size_t>(signalIndex_)] = s;
-    signalIndex_ = (signalIndex_ + 1) & 511;
+    // The raw sample goes into both signal-display rings, which this decoder keeps 512 long.
+    ctx_.signalDisplay.raw.Write(s, kDisplayRing);
+    ctx_.signalDisplay.processed.Write(s, kDisplayRing);
 
     const int w = writeIndex_;
     newestHalfSum_ += s - sampleRing_[static_cast<size_t>((w - kHalfBitSamples) & kRingMask)];

@@ -87,8 +87,6 @@ class DfmDecoder final : public SampleDecoder {
 
     const std::array<int32_t, kDfmChannels>& ChannelValues() const { return channelValues_; }
     uint16_t ReceivedMask() const { return receivedMask_; }
-    // The raw samples for the signal display (both of its traces show them).
-    const std::array<int32_t, 512>& SignalRing() const { return signalRing_; }
 
   private:
     static constexpr int kRing = 16384;
@@ -107,8 +105,6 @@ class DfmDecoder final : public SampleDecoder {
     int32_t newestHalfSum_ = 0;
     int writeIndex_ = 0;
     int32_t holdOff_ = 0;
-    std::array<int32_t, 512> signalRing_{};
-    int signalIndex_ = 0;
 
     std::array<int32_t, kDfmChannels> channelValues_{};
     std::array<std::string, kDfmBlockNumbers> blockTexts_;

@@ -9,6 +9,7 @@
 #include "core/acquisition/SondeStore.h"
 #include "core/acquisition/Text.h"
 #include "core/acquisition/TrackRegressions.h"
+#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/output/FrameOutputs.h"
@@ -17,6 +18,8 @@
 namespace teltrace {
 
 namespace {
+
+constexpr int kDisplayRing = 512;
 
 constexpr int kBitSamples = 10;
 constexpr int kSyncZeroBits = 16;    // bytes 0 and 1
@@ -267,8 +270,9 @@ void M10Decoder::ProcessM10Sample(uint8_t sample) {
 }
 
 void M10Decoder::ProcessOneSample(int32_t s) {
-    signalRing_[static_cast<size_t>(signalIndex_)] = s;
-    signalIndex_ = (signalIndex_ + 1) & 511;
+    // The raw sample goes into both signal-display rings, which this decoder keeps 512 long.
+    ctx_.signalDisplay.raw.Write(s, kDisplayRing);
+    ctx_.signalDisplay.processed.Write(s, kDisplayRing);
 
     const int i = ringIndex_;
     const auto bitAgo = static_cast<size_t>((i - kBitSamples) & kRingMask);

@@ -111,8 +111,6 @@ class M10Decoder final : public SampleDecoder {
 
     // GPS time of week of every point, ms; readers use it instead of pointGpsTowMs in this mode.
     const FixedArray<double>& PointM10TowMs() const { return pointM10TowMs_; }
-    // The raw samples for the signal display (both of its traces show them).
-    const std::array<int32_t, 512>& SignalRing() const { return signalRing_; }
 
   private:
     static constexpr int kRing = 16384;
@@ -134,8 +132,6 @@ class M10Decoder final : public SampleDecoder {
     int32_t holdOff_ = 0;
     int32_t resampleCount_ = 0;
     std::array<uint8_t, kM10FrameBytes> frame_{};
-    std::array<int32_t, 512> signalRing_{};
-    int signalIndex_ = 0;
     FixedArray<double> pointM10TowMs_;
 };
 

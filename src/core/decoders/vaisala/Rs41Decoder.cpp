@@ -9,6 +9,7 @@
 #include "core/decoders/TimeOfWeek.h"
 #include "core/decoders/vaisala/Rs41Ptu.h"
 #include "core/decoders/vaisala/VaisalaCommon.h"
+#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/output/FrameOutputs.h"
@@ -136,6 +137,9 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
     int32_t level = static_cast<int32_t>(sample) - 128;
     const int32_t removed = audioRing_[static_cast<size_t>(audioIndex_)];
     audioRing_[static_cast<size_t>(audioIndex_)] = level;
+    // The raw display ring follows the audio ring slot by slot, so that the loudspeaker
+    // traces line up with it.
+    ctx_.signalDisplay.raw.entries[static_cast<size_t>(audioIndex_)] = level;
     audioIndex_ = (audioIndex_ + 1) % kAudioRing;
     if (rs41SpeakerAudio) {
         AddToHistogram(level, removed);

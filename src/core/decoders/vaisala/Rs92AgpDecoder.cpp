@@ -1,5 +1,7 @@
 #include "core/decoders/vaisala/Rs92AgpDecoder.h"
 
+#include "core/display/SignalDisplay.h"
+
 namespace teltrace {
 
 namespace {
@@ -15,6 +17,7 @@ constexpr uint8_t kWhitening[64] = {
 // 27 A8 EA, received least significant bit first: bit k of the window is the k-th oldest.
 constexpr uint32_t kSyncWord = 0xEAA827;
 constexpr int32_t kHoldOffAfterFrame = 250;
+constexpr int kRawDisplayEntries = 512;
 
 }  // namespace
 
@@ -27,9 +30,12 @@ Rs92AgpDecoder::Rs92AgpDecoder(const DecoderContext& context) : Rs92FrameDecoder
 }
 
 void Rs92AgpDecoder::ProcessRs92AgpSample(uint8_t sample) {
+    const int32_t level = static_cast<int32_t>(sample) - 128;
+    // The bit slicer takes the audio as it is: it is both the raw and the processed signal.
+    ctx_.signalDisplay.raw.Write(level, kRawDisplayEntries);
+    ctx_.signalDisplay.processed.Write(level);
     bool inverted = false;
-    if (!slicer_.Feed(static_cast<int32_t>(sample) - 128) || !slicer_.Matches(kSyncWord, inverted))
-        return;
+    if (!slicer_.Feed(level) || !slicer_.Matches(kSyncWord, inverted)) return;
     // The frame starts with the sync word itself.
     slicer_.ReadBytes(0, kRs92MaxFrameBytes, inverted, frame_.data());
     for (int j = 0; j < kRs92MaxFrameBytes; ++j)

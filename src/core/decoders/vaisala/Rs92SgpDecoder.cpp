@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "core/display/SignalDisplay.h"
+
 namespace teltrace {
 
 namespace {
@@ -17,6 +19,11 @@ constexpr int kPhaseLag = 18;
 constexpr int kSamplesPerChip = 5;
 constexpr uint8_t kIdleByte = 0x7E;
 constexpr int kIdleBytesEndingAFrame = 4;
+// The raw display ring is as long as the audio ring.
+constexpr int kRawDisplayEntries = 512;
+// The demodulated signal (five phase differences, a few radians) at a size the signal display
+// shows.
+constexpr double kDemodulatedDisplayScale = 10.0;
 
 struct Alignment {
     int start;
@@ -71,6 +78,7 @@ void Rs92SgpDecoder::ProcessRs92SgpSample(uint8_t sample) {
     const double level = static_cast<int32_t>(sample) - 128;
     audio_[static_cast<size_t>(audioIndex_)] = static_cast<int32_t>(level);
     audioIndex_ = (audioIndex_ + 1) % static_cast<int>(audio_.size());
+    ctx_.signalDisplay.raw.Write(static_cast<int32_t>(level), kRawDisplayEntries);
 
     const auto at = [](int index) { return static_cast<size_t>((index + kRing) % kRing); };
     i_[at(index_)] = std::cos(oscillator_) * level;
@@ -96,6 +104,8 @@ void Rs92SgpDecoder::ProcessRs92SgpSample(uint8_t sample) {
             chipSum += delta_[at(index_ - k)];
         display_[static_cast<size_t>(displayIndex_)] = chipSum;
         displayIndex_ = (displayIndex_ + 1) % static_cast<int>(display_.size());
+        ctx_.signalDisplay.processed.Write(
+            static_cast<int32_t>(chipSum * kDemodulatedDisplayScale));
         chips_[static_cast<size_t>(chipIndex_)] = chipSum < 0 ? 1 : 0;
         chipIndex_ = (chipIndex_ + 1) % kChipRing;
         if (--chipCountdown_ < 1) ExtractByte();

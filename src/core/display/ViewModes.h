@@ -1,0 +1,61 @@
+// The view modes 0 .. 11 of the main view (the setting ViewState), their View-menu texts, and
+// the display families: which family's display each view mode shows in each decoder mode.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace teltrace {
+
+class CTeltraceDoc;
+
+enum class ViewMode : int32_t {
+    RawSignal = 0,
+    FilteredSignal = 1,
+    FreqTable = 2,
+    ParmTable = 3,
+    FreqGraph = 4,
+    ParmGraph = 5,
+    MedianFreqGraph = 6,
+    MedianParmGraph = 7,
+    TphiGraph = 8,
+    Map = 9,
+    Wind = 10,
+    SkewT = 11,
+};
+
+inline constexpr int kViewModeCount = 12;
+
+enum class DisplayFamily {
+    AnalogueRs80,
+    AnalogueRs92Kl,
+    GeneralDigital,
+    M10,
+    Dfm06,
+    SrsC34,
+    Rs41,
+    Imet,
+    Dfm09,
+};
+
+// The families of a decoder mode in painting order: the general digital display first where a
+// mode belongs to two. An unknown mode has none.
+struct DisplayFamilies {
+    DisplayFamily family[2]{};
+    int count = 0;
+};
+DisplayFamilies DisplayFamiliesOf(int32_t decoderMode);
+
+// Whether the family's own display (signals, tables, graphs) shows the view mode.
+bool FamilyDrawsDisplay(DisplayFamily family, int32_t viewMode);
+// Whether the family shows the view mode as one of its diagrams.
+bool FamilyDrawsDiagram(DisplayFamily family, int32_t viewMode);
+
+// The menu text of a view mode's entry in a decoder mode.
+std::string_view ViewMenuText(int32_t viewMode, int32_t decoderMode);
+
+// The view-mode commands: every one but the wind diagram's closes the cursor data window
+// first; then the mode is set and every view redraws.
+void SetViewMode(CTeltraceDoc& doc, ViewMode mode);
+
+}  // namespace teltrace

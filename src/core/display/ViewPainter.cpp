@@ -1,0 +1,86 @@
+#include "core/display/ViewPainter.h"
+
+#include "core/acquisition/Document.h"
+#include "core/display/ViewDisplays.h"
+
+namespace teltrace {
+
+namespace {
+
+constexpr std::string_view kCalibrationIncomplete = "Calibration data not yet fully received";
+
+void PaintFamilyDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+                        ViewMode mode) {
+    if (mode == ViewMode::RawSignal || mode == ViewMode::FilteredSignal) {
+        PaintSignalDisplay(g, doc, family, mode);
+        return;
+    }
+    switch (family) {
+        case DisplayFamily::AnalogueRs80:
+        case DisplayFamily::AnalogueRs92Kl:
+            PaintAnalogueDisplay(g, doc, family, mode);
+            break;
+        case DisplayFamily::GeneralDigital:
+            PaintGeneralDigitalDisplay(g, doc, mode);
+            break;
+        case DisplayFamily::M10:
+            PaintM10Display(g, doc);
+            break;
+        case DisplayFamily::Dfm06:
+        case DisplayFamily::SrsC34:
+        case DisplayFamily::Rs41:
+        case DisplayFamily::Imet:
+        case DisplayFamily::Dfm09:
+            PaintFamilyGraph(g, doc, family);
+            break;
+    }
+}
+
+// The thermodynamic and wind diagrams are not drawn yet: their title, and whether the
+// sonde's calibration (which their values need) is still incomplete.
+void PaintDiagram(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode) {
+    switch (mode) {
+        case ViewMode::TphiGraph:
+            g.Title("Temp, Humid. vs. Pressure");
+            break;
+        case ViewMode::Wind:
+            g.Title("Wind vs. Pressure");
+            break;
+        case ViewMode::SkewT:
+            g.Title("Skew-T");
+            break;
+        default:
+            return;
+    }
+    // Analogue sondes send no calibration.
+    if (IsDigitalMode(doc.settings.decode) && !doc.store.calibration.Complete()) {
+        const TextExtent extent = g.canvas.MeasureText(kCalibrationIncomplete);
+        g.Text((g.width - extent.width) / 2, (g.height - extent.height) / 2,
+               kCalibrationIncomplete);
+    }
+}
+
+}  // namespace
+
+void PaintView(Canvas& canvas, const CTeltraceDoc& doc, int width, int height) {
+    canvas.FillRect(0, 0, width, height, kViewBackground);
+    canvas.SetTextBackground(kWhite);
+    canvas.SetTextColour(kBlack);
+    canvas.SetPen(kBlack, 1);
+    canvas.SetNoBrush();
+    GraphPaint g(canvas, width, height);
+
+    const int32_t view = doc.settings.viewState;
+    const DisplayFamilies families = DisplayFamiliesOf(doc.settings.decode);
+    bool diagram = false;
+    for (int f = 0; f < families.count; ++f) {
+        if (FamilyDrawsDisplay(families.family[f], view)) {
+            PaintFamilyDisplay(g, doc, families.family[f], static_cast<ViewMode>(view));
+        }
+        diagram = diagram || FamilyDrawsDiagram(families.family[f], view);
+    }
+    // Two families showing the same diagram show it once.
+    if (diagram) PaintDiagram(g, doc, static_cast<ViewMode>(view));
+}
+
+}  // namespace teltrace
