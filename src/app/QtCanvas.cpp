@@ -1,5 +1,6 @@
 #include "app/QtCanvas.h"
 
+#include <QImage>
 #include <QPolygon>
 #include <vector>
 
@@ -104,6 +105,15 @@ void QtCanvas::Text(int x, int y, std::string_view text) {
 TextExtent QtCanvas::MeasureText(std::string_view text) {
     const QFontMetrics metrics = painter_.fontMetrics();
     return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
+}
+
+void QtCanvas::StretchImage(const ImageView& image, const RectF& source, const RectF& target) {
+    // The image's own memory, drawn without a copy; painting without smoothing picks the
+    // nearest pixel.
+    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels), image.width, image.height,
+                         static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32);
+    painter_.drawImage(QRectF(target.left, target.top, target.width, target.height), wrapped,
+                       QRectF(source.left, source.top, source.width, source.height));
 }
 
 }  // namespace teltrace

@@ -63,6 +63,22 @@ enum class CommandId {
     CoordinatesNationalGrid,
     CoordinatesUtm,
     CoordinatesDecimalDegrees,
+    FileOpen,
+    LoadMap,
+    MapDirectory,
+    CalibrationAdd,
+    CalibrationClear,
+    CalibrationSave,
+    CalibrationShowPoints,
+    CalibrationGeoGrid,
+    ZoomIn,
+    ZoomOut,
+    ChartColours,
+    RangeRingOptions,
+    RingsHomeCentred,
+    RingsLaunchCentred,
+    RingsGpsCentred,
+    RingsCurrentCentred,
 };
 
 enum class MenuPlace {
@@ -75,6 +91,9 @@ enum class MenuPlace {
     ToolbarOnly,
     View,
     OptionsCoordinateDisplay,
+    Map,
+    MapCalibration,
+    MapRangeRings,
 };
 
 struct Command {
