@@ -20,22 +20,35 @@ constexpr int kPointFields = 9;
 // the plane (fewer than three, or all on one line).
 constexpr double kSingularPivot = 1e-12;
 constexpr double kRandomSpan = 4294967295.0;  // the generator's largest value
+// A model changing by less than this many degrees per pixel (a tenth of a micrometre) comes
+// from points along a single parallel or meridian, and solving it for pixels gives noise.
+constexpr double kFlatModel = 1e-12;
 
 // Least squares of value = c0 + c1 x + c2 y over the points, each pixel moved by a fresh
 // random offset in [0, 1] in x and y; the normal equations solved by Gaussian elimination
-// with partial pivoting.
+// with partial pivoting. The sums are taken about the means, which gives the same plane with
+// far less rounding: a value that does not change at all then gives slopes of exactly 0.
 std::optional<PlaneModel> FitPlane(const ChartCalibration& c, double CalibrationPoint::*value,
                                    CalibrationRandom& random) {
+    const auto count = static_cast<size_t>(c.pointCount);
+    if (count == 0) return std::nullopt;
+    std::array<ImagePoint, kMaxCalibrationPoints> moved;
+    double meanX = 0, meanY = 0, meanValue = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double dx = random() / kRandomSpan;
+        const double dy = random() / kRandomSpan;
+        moved[i] = {c.points[i].x + dx, c.points[i].y + dy};
+        meanX += moved[i].x / static_cast<double>(count);
+        meanY += moved[i].y / static_cast<double>(count);
+        meanValue += c.points[i].*value / static_cast<double>(count);
+    }
     double m[3][4] = {};
-    for (int i = 0; i < c.pointCount; ++i) {
-        const CalibrationPoint& p = c.points[static_cast<size_t>(i)];
-        const double x = p.x + random() / kRandomSpan;
-        const double y = p.y + random() / kRandomSpan;
-        const double row[3] = {1, x, y};
+    for (size_t i = 0; i < count; ++i) {
+        const double row[3] = {1, moved[i].x - meanX, moved[i].y - meanY};
         for (int r = 0; r < 3; ++r) {
             for (int k = 0; k < 3; ++k)
                 m[r][k] += row[r] * row[k];
-            m[r][3] += row[r] * p.*value;
+            m[r][3] += row[r] * (c.points[i].*value - meanValue);
         }
     }
     double scale = 0;
@@ -64,7 +77,8 @@ std::optional<PlaneModel> FitPlane(const ChartCalibration& c, double Calibration
             sum -= m[r][k] * solution[k];
         solution[r] = sum / m[r][r];
     }
-    const PlaneModel model{solution[0], solution[1], solution[2]};
+    const PlaneModel model{meanValue + solution[0] - solution[1] * meanX - solution[2] * meanY,
+                           solution[1], solution[2]};
     if (!std::isfinite(model.c0) || !std::isfinite(model.c1) || !std::isfinite(model.c2))
         return std::nullopt;
     return model;
@@ -89,6 +103,9 @@ bool ChartCalibration::Fit(CalibrationRandom& random) {
     if (!lat || !lon) return false;
     latitude = *lat;
     longitude = *lon;
+    for (const PlaneModel* m : {&latitude, &longitude}) {
+        if (!(std::fabs(m->c1) + std::fabs(m->c2) > kFlatModel)) return false;
+    }
     const double determinant = latitude.c1 * longitude.c2 - longitude.c1 * latitude.c2;
     if (!(std::fabs(determinant) > 0) || !std::isfinite(determinant)) return false;
 

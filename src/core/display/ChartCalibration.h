@@ -53,8 +53,9 @@ struct ChartCalibration {
     void Clear();
     // Fits both models to the points, each pixel moved by a random offset in [0, 1] in x and
     // in y (new offsets for each model) so that points sharing a row or a column still give a
-    // solvable system, then derives the scale and north. Calibrated only when the points
-    // determine the models (three or more, not all on one line) and the result is usable.
+    // solvable system, then derives the scale and north. Calibrated only when the result can
+    // be used both ways: fewer than three points, or points along one parallel or meridian,
+    // leave the chart uncalibrated.
     bool Fit(CalibrationRandom& random);
 
     double LatitudeOf(double x, double y) const { return latitude.At(x, y); }

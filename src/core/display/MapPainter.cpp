@@ -47,6 +47,7 @@ class MapPaint {
           view_(map.Viewport(width, height)),
           calibration_(map.calibration),
           settings_(settings),
+          zoom_(map.zoom),
           ringPixelsPerKm_(map.calibration.pixelsPerMinute * map.zoom / kKmPerMinute) {}
 
     void Chart(const RasterImage& chart) {
@@ -211,7 +212,7 @@ class MapPaint {
         for (int64_t k = indexOf(nearest);;) {
             const int64_t km = first + k * step;
             if (km > last) break;
-            const double radius = km * ringPixelsPerKm_;
+            const double radius = km / kKmPerMinute * calibration_.pixelsPerMinute * zoom_;
             if (radius > farthest) break;
             if (km >= 0) {
                 const int r = static_cast<int>(radius);
@@ -230,6 +231,7 @@ class MapPaint {
     MapViewport view_;
     const ChartCalibration& calibration_;
     const Settings& settings_;
+    double zoom_;
     double ringPixelsPerKm_;
 };
 
