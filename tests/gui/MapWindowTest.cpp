@@ -35,6 +35,20 @@
 namespace teltrace {
 namespace {
 
+// Qt's file dialog keeps its history in the user's configuration; these tests keep theirs in
+// a folder of their own.
+class SeparateQtConfiguration : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_.path().string()));
+    }
+
+  private:
+    test::TempDir folder_;
+};
+[[maybe_unused]] ::testing::Environment* const kQtConfiguration =
+    ::testing::AddGlobalTestEnvironment(new SeparateQtConfiguration);
+
 // The chart: 600 x 400 pixels north up, 0.0001 degrees a pixel both ways, its top-left corner
 // at 52.22 N 13.38 E. The synthesized flight starts at 52.2 N 13.4 E, pixel (200, 200), and
 // drifts east.
@@ -97,11 +111,20 @@ class ModalAnswers {
     QTimer timer_;
 };
 
-// Chooses a file in Qt's file dialog.
+// Closes a window the test did not expect, so that it fails instead of waiting for ever.
+void Unexpected(QWidget* modal) {
+    ADD_FAILURE() << "unexpected window \"" << modal->windowTitle().toStdString() << "\"";
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) ADD_FAILURE() << box->text().toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+}
+
+// Chooses a file in Qt's file dialog (an empty path: the one proposed) by typing its path.
+// (Selecting it would not reach the name field while that has the focus.)
 void ChooseFile(QWidget* modal, const std::string& path) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
-    ASSERT_NE(dialog, nullptr);
-    if (!path.empty()) dialog->selectFile(QString::fromStdString(path));
+    auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!name) return Unexpected(modal);
+    if (!path.empty()) name->setText(QString::fromStdString(path));
     static_cast<QDialog*>(dialog)->accept();  // the file dialog's own accept, through QDialog's
 }
 
@@ -231,7 +254,7 @@ TEST(MapWindow, CalibrateAChartThenFollowAFlightOnIt) {
             {
                 ModalAnswers answers([&](QWidget* modal) {
                     auto* dialog = dynamic_cast<CCaliDlg*>(modal);
-                    ASSERT_NE(dialog, nullptr);
+                    if (!dialog) return Unexpected(modal);
                     EXPECT_EQ(dialog->windowTitle(), "Calibration point");
                     shownX = dialog->XField()->text();
                     shownY = dialog->YField()->text();
@@ -375,6 +398,7 @@ TEST(MapWindow, MenusAndDialogs) {
     doc.settings.viewState = kMapViewState;
     app.Frame().RefreshCommandStates();
     ASSERT_TRUE(app.Frame().Action(CommandId::FileOpen)->isEnabled());
+    doc.settings.chartDirectory = dir.path().string();
     const std::string small = dir / "small.jpg";
     test::WriteBytes(small, std::vector<uint8_t>(999, 0xFF));
     test::WriteBytes(dir / "small.clb", {});
