@@ -1,12 +1,14 @@
 // The desktop program's drawing, off screen: painting the information window, the sonde
-// finder, an empty view and a full history's graphs, and the time from building the program's
-// objects to the first painted main window.
+// finder, the map, an empty view and a full history's graphs, and the time from building the
+// program's objects to the first painted main window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <memory>
 
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
@@ -14,6 +16,7 @@
 #include "app/TeltraceApp.h"
 #include "core/acquisition/Document.h"
 #include "core/display/InfoWindowPainter.h"
+#include "core/display/MapPainter.h"
 #include "core/display/SondeFinderPainter.h"
 #include "core/display/ViewPainter.h"
 #include "core/interfaces/Clock.h"
@@ -64,6 +67,54 @@ void FinderPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(FinderPaint)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The map at its heaviest: a 4000 x 4000 chart of 0.001 degrees a pixel, a full history of
+// 24000 track points wandering over it, rings around the current point, launch site and home,
+// and the grid. Argument: zoom in thousandths (250: the whole chart in view).
+void MapPaint(benchmark::State& state) {
+    constexpr int kChart = 4000;
+    constexpr double kDegreesPerPixel = 0.001;
+    Settings settings;
+    settings.launchRings = settings.homeRings = settings.currentRings = 1;
+    HeadlessUiHost ui;
+    MapState map(settings, ui, nullptr);
+    map.chart.width = map.chart.height = kChart;
+    map.chart.pixels.resize(size_t{kChart} * kChart);
+    for (size_t i = 0; i < map.chart.pixels.size(); ++i)
+        map.chart.pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    map.calibration.latitude = {54, 0, -kDegreesPerPixel};
+    map.calibration.longitude = {11, kDegreesPerPixel, 0};
+    map.calibration.pixelsPerMinute = 1 / 60.0 / kDegreesPerPixel;
+    map.calibration.calibrated = true;
+    map.geoGrid = true;
+    map.zoom = static_cast<double>(state.range(0)) / 1000;
+    map.originX = map.originY = kChart / 2;
+    settings.launchLat = settings.homeLat = 52;
+    settings.launchLon = 13;
+    settings.homeLon = 12.9;
+
+    auto store = std::make_unique<SondeStore>();
+    PointHistory& p = store->points;
+    double x = kChart / 2, y = kChart / 2;
+    for (int i = 0; i < kPointCapacity; ++i) {
+        x += std::sin(i * 0.001) * 0.8;
+        y += std::cos(i * 0.0013) * 0.8;
+        p.pointLat[static_cast<size_t>(i)] = 54 - kDegreesPerPixel * y;
+        p.pointLon[static_cast<size_t>(i)] = 11 + kDegreesPerPixel * x;
+        p.pointResidual[static_cast<size_t>(i)] = 0.3;
+        p.pointGpsTimeOk[static_cast<size_t>(i)] = i % 7 != 0;
+    }
+    p.pointCount = kLastPointIndex;
+    store->flight.burstPoint = 15000;
+
+    QImage image(1200, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        PaintMap(canvas, image.width(), image.height(), map, settings, *store);
+    }
+}
+BENCHMARK(MapPaint)->Arg(250)->Arg(1000)->Arg(3375)->Unit(benchmark::kMillisecond);
 
 AppOptions QuietOptions() {
     AppOptions o;

@@ -11,9 +11,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/CChartColoursDlg.h"
 #include "app/CHomeDlg.h"
 #include "app/CFrameLengthDlg.h"
 #include "app/CDigitalParameterDlg.h"
+#include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
@@ -62,6 +64,9 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     auto* plotLimits = new QMenu(QStringLiteral("Plot limits"), this);
+    QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
+    auto* calibration = new QMenu(QStringLiteral("Calibration"), this);
+    auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -77,10 +82,15 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::View, view},
         {MenuPlace::OptionsCoordinateDisplay, coordinates},
         {MenuPlace::ViewPlotLimits, plotLimits},
+        {MenuPlace::Map, map},
+        {MenuPlace::MapCalibration, calibration},
+        {MenuPlace::MapRangeRings, rangeRings},
     };
     for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
+    for (QMenu* menu : {map, calibration, rangeRings})
+        connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {
         if (!CommandPresent(c)) continue;
@@ -91,6 +101,11 @@ void CMainFrame::BuildMenusAndToolbar() {
             menu->second->addAction(action);
         }
     }
+
+    // The map's two submenus below its own commands.
+    map->addSeparator();
+    map->addMenu(calibration);
+    map->addMenu(rangeRings);
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Decoding"));
     toolbar->setObjectName(QStringLiteral("decoding"));
@@ -201,6 +216,16 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::HomeLocation: {
             CHomeDlg dialog(doc_, this);
             dialog.exec();
+            break;
+        }
+        case CommandId::ChartColours: {
+            CChartColoursDlg dialog(doc_.settings, this);
+            if (dialog.exec() == QDialog::Accepted) view_->update();
+            break;
+        }
+        case CommandId::RangeRingOptions: {
+            CRangeRingsDlg dialog(doc_.settings, this);
+            if (dialog.exec() == QDialog::Accepted) view_->update();
             break;
         }
         case CommandId::HelpAbout:

@@ -1,10 +1,14 @@
 #include "app/CTeltraceView.h"
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
+#include "app/CCaliDlg.h"
 #include "app/QtCanvas.h"
 #include "core/acquisition/Document.h"
+#include "core/display/MapState.h"
 #include "core/display/ViewPainter.h"
 
 namespace teltrace {
@@ -19,6 +23,7 @@ constexpr int kHousekeepingPeriodMs = 4000;
 CTeltraceView::CTeltraceView(CTeltraceDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(320, 240);
+    setMouseTracking(true);  // the pointer's shape follows the view mode
     pipelineTimer_.setInterval(kPipelinePeriodMs);
     housekeepingTimer_.setInterval(kHousekeepingPeriodMs);
     connect(&pipelineTimer_, &QTimer::timeout, this, [this] {
@@ -49,6 +54,8 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     }
     // Everything is drawn off screen first and copied in one go, so nothing flickers.
     QImage image(size(), QImage::Format_RGB32);
+    // A chart due to be read is read right after this paint (see ScheduleChartRead).
+    if (MapShown(doc_.settings)) ScheduleChartRead();
     {
         QPainter painter(&image);
         painter.setFont(font());
@@ -58,6 +65,75 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     QPainter screen(this);
     screen.drawImage(0, 0, image);
     ++paints_;
+}
+
+void CTeltraceView::ScheduleChartRead() {
+    if (doc_.map.ChartDue()) {
+        // A chart that cannot be read is reported in a message box, which must not open in
+        // the middle of a paint: the chart is read right after it, and shown by the next.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!doc_.map.ChartDue()) return;
+                doc_.map.PrepareChart();
+                update();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void CTeltraceView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && MapShown(doc_.settings)) MapLeftButtonDown(event);
+    QWidget::mousePressEvent(event);
+}
+
+void CTeltraceView::MapLeftButtonDown(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    MapState& map = doc_.map;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        if (const auto position = map.PositionAt(at.x(), at.y(), width(), height()))
+            doc_.store.flight.searchCentre = *position;
+    } else if (map.addPointMode) {
+        const CanvasPoint pixel = map.CalibrationPixelAt(at.x(), at.y(), width(), height());
+        CCaliDlg dialog(pixel.x, pixel.y, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            map.AddCalibrationPoint(dialog.Point());
+        } else {
+            map.CancelCalibrationPoint();
+        }
+    } else {
+        map.StartDrag(at.x(), at.y());
+    }
+    update();
+}
+
+void CTeltraceView::mouseMoveEvent(QMouseEvent* event) {
+    // In the map the pointer drags the chart (the four-way arrow) unless a click adds a point.
+    if (doc_.settings.viewState == kMapViewState && !doc_.map.addPointMode) {
+        setCursor(Qt::SizeAllCursor);
+        if (!(event->buttons() & Qt::LeftButton)) {
+            doc_.map.EndDrag();
+        } else if (doc_.map.DragTo(event->position().toPoint().x(),
+                                   event->position().toPoint().y())) {
+            update();
+        }
+    } else {
+        unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CTeltraceView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) doc_.map.EndDrag();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CTeltraceView::wheelEvent(QWheelEvent* event) {
+    if (doc_.settings.viewState != kMapViewState) return QWidget::wheelEvent(event);
+    const int distance = event->angleDelta().y();
+    if (distance < 0) doc_.map.ZoomIn();
+    if (distance > 0) doc_.map.ZoomOut();
+    event->accept();
 }
 
 }  // namespace teltrace

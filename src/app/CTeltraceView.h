@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+class QImage;
+
 namespace teltrace {
 
 class CTeltraceDoc;
@@ -26,8 +28,16 @@ class CTeltraceView : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
+    // View mode 9: the map's paint and its left button (search centre, calibration point, drag).
+    void ScheduleChartRead();
+    void MapLeftButtonDown(QMouseEvent* event);
+
     CTeltraceDoc& doc_;
     QTimer pipelineTimer_;
     QTimer housekeepingTimer_;

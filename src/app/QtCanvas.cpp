@@ -127,4 +127,13 @@ TextExtent QtCanvas::MeasureText(std::string_view text) {
     return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
 }
 
+void QtCanvas::StretchImage(const ImageView& image, const RectF& source, const RectF& target) {
+    // The image's own memory, drawn without a copy; painting without smoothing picks the
+    // nearest pixel.
+    const QImage wrapped(reinterpret_cast<const uchar*>(image.pixels), image.width, image.height,
+                         static_cast<qsizetype>(image.width) * 4, QImage::Format_RGB32);
+    painter_.drawImage(QRectF(target.left, target.top, target.width, target.height), wrapped,
+                       QRectF(source.left, source.top, source.width, source.height));
+}
+
 }  // namespace teltrace

@@ -30,6 +30,7 @@ class QtCanvas : public Canvas {
     void Ellipse(int left, int top, int right, int bottom) override;
     void Text(int x, int y, std::string_view text) override;
     TextExtent MeasureText(std::string_view text) override;
+    void StretchImage(const ImageView& image, const RectF& source, const RectF& target) override;
 
   private:
     QPainter& painter_;

@@ -129,6 +129,55 @@ std::optional<std::string> QtUiHost::chooseFolder(std::string_view title,
     return chosen.toStdString();
 }
 
+namespace {
+
+// "Chart Files (*.bmp;*.jpg)|*.bmp; *.jpg||" becomes "Chart Files (*.bmp *.jpg)": each kind's
+// name with the patterns of its second part, in Qt's form.
+QString QtFilter(std::string_view filter) {
+    const QStringList parts = ToQString(filter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QStringList kinds;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            p = p.trimmed();
+        const qsizetype open = parts[i].indexOf(QLatin1Char('('));
+        const QString name = open < 0 ? parts[i] : parts[i].left(open).trimmed();
+        kinds << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+    }
+    return kinds.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog) {
+    // Qt's own dialog, the same on every desktop, so that it can also be driven off screen.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontUseCustomDirectoryIcons);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> QtUiHost::chooseOpenFile(std::string_view title,
+                                                    std::string_view startFolder,
+                                                    std::string_view filter) {
+    QFileDialog dialog(frame_, ToQString(title), ToQString(startFolder), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dialog);
+}
+
+std::optional<std::string> QtUiHost::chooseSaveFile(std::string_view title,
+                                                    std::string_view proposedPath,
+                                                    std::string_view filter,
+                                                    std::string_view defaultExtension) {
+    QFileDialog dialog(frame_, ToQString(title), QString(), QtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(ToQString(defaultExtension));
+    dialog.selectFile(ToQString(proposedPath));
+    return RunFileDialog(dialog);
+}
+
 void QtUiHost::keepAlive() {
     QCoreApplication::processEvents();
 }

@@ -41,6 +41,11 @@ class QtUiHost : public UiHost {
     std::optional<ScreenPoint> closeFinderWindow() override;
     std::optional<std::string> chooseFolder(std::string_view title,
                                             std::string_view startFolder) override;
+    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view startFolder,
+                                              std::string_view filter) override;
+    std::optional<std::string> chooseSaveFile(std::string_view title, std::string_view proposedPath,
+                                              std::string_view filter,
+                                              std::string_view defaultExtension) override;
     void keepAlive() override;
 
   private:

@@ -6,6 +6,7 @@
 #include "app/QtUiHost.h"
 #include "core/acquisition/Document.h"
 #include "platform/IniSettingsStore.h"
+#include "platform/LibJpegDecoder.h"
 #include "platform/PortAudioInput.h"
 #include "platform/SoundFileInput.h"
 #include "platform/SystemClock.h"
@@ -16,9 +17,11 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
     : host_(std::make_unique<QtUiHost>()),
       clock_(std::make_unique<SystemClock>()),
       settings_(std::make_unique<IniSettingsStore>(
-          o.settingsFile.empty() ? IniSettingsStore::DefaultPath() : o.settingsFile)) {
+          o.settingsFile.empty() ? IniSettingsStore::DefaultPath() : o.settingsFile)),
+      jpeg_(std::make_unique<LibJpegDecoder>()) {
     if (o.soundCard) soundCard_ = std::make_unique<PortAudioInput>();
     DocumentServices services(*host_, *clock_, settings_.get(), soundCard_.get());
+    services.jpegDecoder = jpeg_.get();
     const bool realtime = o.realtime;
     services.openFileSource = [realtime](const std::string& path) -> std::unique_ptr<AudioInput> {
         auto input = std::make_unique<SoundFileInput>(path);

@@ -16,6 +16,7 @@ class QtUiHost;
 class IniSettingsStore;
 class SystemClock;
 class AudioInput;
+class LibJpegDecoder;
 
 struct AppOptions {
     std::string settingsFile;               // empty: the user's settings file
@@ -41,6 +42,7 @@ class TeltraceApp {
     std::unique_ptr<SystemClock> clock_;
     std::unique_ptr<IniSettingsStore> settings_;
     std::unique_ptr<AudioInput> soundCard_;
+    std::unique_ptr<LibJpegDecoder> jpeg_;
     std::unique_ptr<CTeltraceDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

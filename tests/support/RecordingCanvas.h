@@ -95,6 +95,16 @@ class RecordingCanvas : public Canvas {
         return {7 * static_cast<int>(text.size()), 16};
     }
 
+    struct ImageItem {
+        int imageWidth, imageHeight;
+        RectF source, target;
+    };
+    std::vector<ImageItem> images;
+    void StretchImage(const ImageView& image, const RectF& source, const RectF& target) override {
+        images.push_back({image.width, image.height, source, target});
+        operations.push_back("image");
+    }
+
     // The text drawn at a position, or "<none>".
     std::string TextAt(int x, int y) const {
         std::string found = "<none>";

@@ -61,6 +61,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     : files(settings, store.flight, services.clock),
       regressions(store, settings.decode, settings.launchLat, services.ui),
       finder(settings, store.flight, services.ui),
+      map(settings, services.ui, services.jpegDecoder),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -78,6 +79,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     outputs.AttachFinder(&finder);
+    if (!settings.mapname.empty()) map.LoadCalibration();
 }
 
 CTeltraceDoc::~CTeltraceDoc() {

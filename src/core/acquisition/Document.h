@@ -17,6 +17,7 @@
 #include "core/acquisition/SondeStore.h"
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/display/MapState.h"
 #include "core/display/SondeFinder.h"
 #include "core/display/SignalDisplay.h"
 #include "core/output/FrameOutputs.h"
@@ -28,6 +29,7 @@ class AudioInput;
 class Clock;
 class SettingsStore;
 class UiHost;
+class JpegDecoder;
 class Rs41Decoder;
 class M10Decoder;
 class DfmDecoder;
@@ -51,6 +53,7 @@ struct DocumentServices {
     // Opens a recording to be read as if it were live audio (the "Source from file" choice).
     std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
     bool saveSettingsAtExit = true;  // false: read the settings, never write them
+    JpegDecoder* jpegDecoder = nullptr;  // none: JPEG charts cannot be shown
 };
 
 class CTeltraceDoc {
@@ -68,6 +71,7 @@ class CTeltraceDoc {
     TrackRegressions regressions;
     SondeFinder finder;
     SignalDisplay signalDisplay;
+    MapState map;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 

@@ -152,6 +152,14 @@ struct FlightValues {
     // The user's own position for the finder and the map: the home location at start-up.
     GeoPosition reference;
     double referenceCourse = 0;  // degrees true; 0 until a local GPS gives one
+    // The burst marked on a graph and the landing projected from it (0: none).
+    double burstLat = 0, burstLon = 0;
+    double clickLandingLat = 0, clickLandingLon = 0;
+    // The local GPS receiver's position, while its input is on.
+    bool localGpsOn = false;
+    LatLon localGps;
+    // Where the RS92 position solution starts; Shift-click on the map sets it.
+    LatLon searchCentre;
 };
 
 // 51 fragments of 16 bytes; image byte k = 16 * fragment + position.

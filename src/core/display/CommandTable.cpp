@@ -100,6 +100,21 @@ void ShowCoordinates(CTeltraceDoc& d) {
     d.finder.SetCoordinateCode(Code);
 }
 
+bool MapOnView(const CTeltraceDoc& d) {
+    return MapShown(d.settings);
+}
+bool CalibrationPointsExist(const CTeltraceDoc& d) {
+    return d.map.calibration.pointCount > 0;
+}
+bool Calibrated(const CTeltraceDoc& d) {
+    return d.map.calibration.calibrated;
+}
+template <int32_t Settings::*Field>
+void ToggleRings(CTeltraceDoc& d) {
+    d.settings.*Field = d.settings.*Field ? 0 : 1;
+    d.map.Redraw();
+}
+
 #define MODE_BUTTON(id, text, status, tooltip, mode)                                        \
     Command {                                                                               \
         CommandId::id, MenuPlace::ToolbarOnly, text, status, tooltip, M(DecoderMode::mode), \
@@ -124,6 +139,11 @@ void ShowCoordinates(CTeltraceDoc& d) {
     Command {                                                                \
         CommandId::id, MenuPlace::ViewPlotLimits, text, status, "", kNoMode, \
             DecoderModeIn<1, 2, 4, 5, 6, 7, 13>, nullptr, nullptr            \
+    }
+#define RINGS(id, text, status, field)                                               \
+    Command {                                                                        \
+        CommandId::id, MenuPlace::MapRangeRings, text, status, "", kNoMode, nullptr, \
+            OutputOn<&Settings::field>, ToggleRings<&Settings::field>                \
     }
 #define OUTPUT(id, text, status, field)                                                  \
     Command {                                                                            \
@@ -226,6 +246,56 @@ const Command kCommands[] = {
                 "Display coordinates in Latitude and Longitude (decimal degrees)",
                 kCoordinatesDecimalDegrees),
 
+    // The standard file-open command loads a map while the map is shown.
+    {CommandId::FileOpen, MenuPlace::File, "Open...", "Load an existing raw data file", "", kNoMode,
+     MapOnView, nullptr,
+     [](CTeltraceDoc& d) {
+         SetViewMode(d, ViewMode::Map);
+         d.map.LoadMap();
+     }},
+    {CommandId::LoadMap, MenuPlace::Map, "Load a map", "Load a scanned map or chart", "", kNoMode,
+     nullptr, nullptr,
+     [](CTeltraceDoc& d) {
+         SetViewMode(d, ViewMode::Map);
+         d.map.LoadMap();
+     }},
+    {CommandId::MapDirectory, MenuPlace::OptionsDirectories, "Map directory",
+     "Select the directory that holds the maps", "", kNoMode, nullptr, nullptr,
+     [](CTeltraceDoc& d) { d.map.ChooseChartDirectory(); }},
+    {CommandId::ZoomIn, MenuPlace::Map, "Zoom in", "Enlarge the map", "", kNoMode, nullptr, nullptr,
+     [](CTeltraceDoc& d) { d.map.ZoomIn(); }, true},
+    {CommandId::ZoomOut, MenuPlace::Map, "Zoom out", "Reduce the map", "", kNoMode, nullptr,
+     nullptr, [](CTeltraceDoc& d) { d.map.ZoomOut(); }},
+    {CommandId::CalibrationAdd, MenuPlace::MapCalibration, "Add",
+     "Click on the map to add a calibration point", "", kNoMode, nullptr,
+     [](const CTeltraceDoc& d) { return d.map.addPointMode; },
+     [](CTeltraceDoc& d) { d.map.ToggleAddPoint(); }},
+    {CommandId::CalibrationClear, MenuPlace::MapCalibration, "Clear",
+     "Discard the calibration points", "", kNoMode, CalibrationPointsExist, nullptr,
+     [](CTeltraceDoc& d) { d.map.ClearCalibration(); }},
+    {CommandId::CalibrationSave, MenuPlace::MapCalibration, "Save",
+     "Save the calibration points beside the map", "", kNoMode, Calibrated, nullptr,
+     [](CTeltraceDoc& d) { d.map.SaveCalibration(); }},
+    {CommandId::CalibrationShowPoints, MenuPlace::MapCalibration, "Show points",
+     "Show the calibration points on the map", "", kNoMode, CalibrationPointsExist,
+     [](const CTeltraceDoc& d) { return d.map.showPoints; },
+     [](CTeltraceDoc& d) { d.map.ToggleShowPoints(); }},
+    {CommandId::CalibrationGeoGrid, MenuPlace::MapCalibration, "Geo grid",
+     "Mark the latitude and longitude grid on the map", "", kNoMode, Calibrated,
+     [](const CTeltraceDoc& d) { return d.map.geoGrid; },
+     [](CTeltraceDoc& d) { d.map.ToggleGeoGrid(); }},
+    // Opens the "Range Rings" dialog.
+    {CommandId::RangeRingOptions, MenuPlace::MapRangeRings, "Options", "Set the range rings' sizes",
+     "", kNoMode, nullptr, nullptr, nullptr},
+    RINGS(RingsHomeCentred, "Home centred", "Range rings around the home location", homeRings),
+    RINGS(RingsLaunchCentred, "Launch centred", "Range rings around the launch site", launchRings),
+    RINGS(RingsGpsCentred, "GPS centred", "Range rings around the local GPS position", gpsRings),
+    RINGS(RingsCurrentCentred, "Current centred", "Range rings around the current sonde position",
+          currentRings),
+    // Opens the "Chart colours" dialog.
+    {CommandId::ChartColours, MenuPlace::Map, "Chart colours", "Set the colours of the map", "",
+     kNoMode, nullptr, nullptr, nullptr, true},
+
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
 
@@ -272,6 +342,7 @@ const Command kCommands[] = {
 #undef MODE_BUTTON
 #undef SOURCE
 #undef OUTPUT
+#undef RINGS
 #undef COORDINATES
 #undef VIEW
 #undef PLOT_CHANNEL

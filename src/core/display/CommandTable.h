@@ -85,6 +85,22 @@ enum class CommandId {
     PlotChannel6,
     PlotChannel7,
     PlotChannel8,
+    FileOpen,
+    LoadMap,
+    MapDirectory,
+    CalibrationAdd,
+    CalibrationClear,
+    CalibrationSave,
+    CalibrationShowPoints,
+    CalibrationGeoGrid,
+    ZoomIn,
+    ZoomOut,
+    ChartColours,
+    RangeRingOptions,
+    RingsHomeCentred,
+    RingsLaunchCentred,
+    RingsGpsCentred,
+    RingsCurrentCentred,
 };
 
 enum class MenuPlace {
@@ -98,6 +114,9 @@ enum class MenuPlace {
     View,
     OptionsCoordinateDisplay,
     ViewPlotLimits,
+    Map,
+    MapCalibration,
+    MapRangeRings,
 };
 
 struct Command {

@@ -1,5 +1,8 @@
 #include "core/display/ViewPainter.h"
 
+#include "core/display/MapPainter.h"
+#include "core/display/MapState.h"
+
 #include "core/acquisition/Document.h"
 #include "core/display/ViewDisplays.h"
 
@@ -81,6 +84,8 @@ void PaintView(Canvas& canvas, const CTeltraceDoc& doc, int width, int height) {
     }
     // Two families showing the same diagram show it once.
     if (diagram) PaintDiagram(g, doc, static_cast<ViewMode>(view));
+    // Every digital family shows the same map.
+    if (MapShown(doc.settings)) PaintMap(canvas, width, height, doc.map, doc.settings, doc.store);
 }
 
 }  // namespace teltrace

@@ -38,6 +38,22 @@ struct TextExtent {
     int height = 0;
 };
 
+// An image in memory, not owned: rows from the top, each pixel 32 bits 0xFFRRGGBB (the order
+// of BMP files and of 32-bit screen images, so a chart is drawn without conversion).
+struct ImageView {
+    const uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// A rectangle with fractional edges: a part of an image, or where it lands on the canvas.
+struct RectF {
+    double left = 0;
+    double top = 0;
+    double width = 0;
+    double height = 0;
+};
+
 class Canvas {
   public:
     virtual ~Canvas() = default;
@@ -64,6 +80,9 @@ class Canvas {
     // Text with its top-left corner at (x, y).
     virtual void Text(int x, int y, std::string_view text) = 0;
     virtual TextExtent MeasureText(std::string_view text) = 0;
+    // The part `source` of the image (image pixels) stretched onto `target`, nearest pixel;
+    // `source` lies inside the image.
+    virtual void StretchImage(const ImageView& image, const RectF& source, const RectF& target) = 0;
 };
 
 }  // namespace teltrace

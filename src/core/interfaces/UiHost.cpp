@@ -41,4 +41,21 @@ std::optional<ScreenPoint> HeadlessUiHost::closeFinderWindow() {
     return finderPosition;
 }
 
+std::optional<std::string> HeadlessUiHost::chooseOpenFile(std::string_view caption,
+                                                          std::string_view startFolder,
+                                                          std::string_view filter) {
+    fileRequests.push_back(
+        {std::string(caption), std::string(startFolder), std::string(filter), ""});
+    return fileAnswer;
+}
+
+std::optional<std::string> HeadlessUiHost::chooseSaveFile(std::string_view caption,
+                                                          std::string_view proposedPath,
+                                                          std::string_view filter,
+                                                          std::string_view defaultExtension) {
+    fileRequests.push_back({std::string(caption), std::string(proposedPath), std::string(filter),
+                            std::string(defaultExtension)});
+    return fileAnswer;
+}
+
 }  // namespace teltrace

@@ -54,6 +54,15 @@ class UiHost {
 
     virtual std::optional<std::string> chooseFolder(std::string_view title,
                                                     std::string_view startFolder) = 0;
+    // File choosers. `filter` lists the kinds offered as "Name (*.a;*.b)|*.a; *.b||"; the save
+    // chooser proposes a path and gives a name without an extension the default one.
+    virtual std::optional<std::string> chooseOpenFile(std::string_view title,
+                                                      std::string_view startFolder,
+                                                      std::string_view filter) = 0;
+    virtual std::optional<std::string> chooseSaveFile(std::string_view title,
+                                                      std::string_view proposedPath,
+                                                      std::string_view filter,
+                                                      std::string_view defaultExtension) = 0;
     // Lets the interface process its events while a script or a download waits.
     virtual void keepAlive() = 0;
 };
@@ -81,6 +90,12 @@ class HeadlessUiHost : public UiHost {
     std::optional<std::string> chooseFolder(std::string_view, std::string_view) override {
         return std::nullopt;
     }
+    // The file choosers answer `fileAnswer` and remember what they were asked.
+    std::optional<std::string> chooseOpenFile(std::string_view title, std::string_view startFolder,
+                                              std::string_view filter) override;
+    std::optional<std::string> chooseSaveFile(std::string_view title, std::string_view proposedPath,
+                                              std::string_view filter,
+                                              std::string_view defaultExtension) override;
     void keepAlive() override {}
 
     std::vector<std::string> messages;
@@ -96,6 +111,11 @@ class HeadlessUiHost : public UiHost {
     ScreenPoint finderPosition;
     bool finderOpen = false;
     int finderRefreshes = 0;
+    std::optional<std::string> fileAnswer;
+    struct FileRequest {
+        std::string title, start, filter, defaultExtension;
+    };
+    std::vector<FileRequest> fileRequests;
 
   private:
     std::FILE* stream_;

@@ -361,7 +361,8 @@ TEST(ViewPainter, DiagramsShowTheirTitleAndWhetherTheCalibrationIsComplete) {
     const RecordingCanvas complete = v.Paint(1, ViewMode::SkewT);
     ASSERT_EQ(complete.texts.size(), 1u);
     EXPECT_EQ(complete.texts[0].text, "Skew-T");
-    EXPECT_TRUE(Empty(v.Paint(1, ViewMode::Map)));
+    // View mode 9 draws no diagram; it is the map.
+    EXPECT_FALSE(Empty(v.Paint(1, ViewMode::Map)));
 }
 
 TEST(WindBarb, FeathersForTheSpeed) {

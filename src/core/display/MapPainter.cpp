@@ -1,0 +1,265 @@
+#include "core/display/MapPainter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace teltrace {
+
+namespace {
+
+constexpr std::string_view kChartText = "Chart";
+constexpr Colour kBackground = Rgb(240, 240, 255);
+constexpr Colour kResidualOneGrey = Rgb(190, 190, 190);
+constexpr Colour kCalibrationPointColour = Rgb(255, 0, 0);
+constexpr Colour kGridColour = Rgb(255, 0, 0);
+
+constexpr double kMaxTrackResidualKm = 10;
+constexpr double kGreyResidualKm = 1;
+constexpr int kDotSize = 2;
+
+constexpr int kMarkerPenWidth = 2;
+constexpr int kMarkerRadius = 10;
+constexpr int kTickOuter = 13;
+constexpr int kTickInner = 5;
+
+// The rings' kilometres to the minute of latitude, as the map has always drawn them.
+constexpr double kKmPerMinute = 1.854;
+constexpr int kSolidRingEvery = 10;  // km
+constexpr int kRingPenWidth = 1;
+
+constexpr int kGridArm = 5;
+constexpr double kMinutesPerDegree = 60.0;
+constexpr double kMaxLatitude = 90;
+// Longitudes of an affine chart run on past 180; three turns are more than any view shows.
+constexpr double kMaxLongitude = 540;
+// Screen positions further out than this are not drawn around (far beyond 32-bit trouble).
+constexpr double kFarAway = 1e8;
+
+class MapPaint {
+  public:
+    MapPaint(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings)
+        : canvas_(canvas),
+          width_(width),
+          height_(height),
+          view_(map.Viewport(width, height)),
+          calibration_(map.calibration),
+          settings_(settings),
+          zoom_(map.zoom),
+          ringPixelsPerKm_(map.calibration.pixelsPerMinute * map.zoom / kKmPerMinute) {}
+
+    void Chart(const RasterImage& chart) {
+        if (chart.Empty()) return;
+        canvas_.FillRect(0, 0, width_, height_, kBackground);
+        // The part of the image the view covers, cut to the image itself.
+        const ImagePoint topLeft = view_.ImageOf(0, 0);
+        const ImagePoint bottomRight = view_.ImageOf(width_, height_);
+        const double left = std::max(topLeft.x, 0.0);
+        const double top = std::max(topLeft.y, 0.0);
+        const double right = std::min(bottomRight.x, static_cast<double>(chart.width));
+        const double bottom = std::min(bottomRight.y, static_cast<double>(chart.height));
+        if (!(right > left && bottom > top)) return;
+        const ImagePoint from = view_.ScreenOf({left, top});
+        const ImagePoint to = view_.ScreenOf({right, bottom});
+        canvas_.StretchImage(chart.View(), {left, top, right - left, bottom - top},
+                             {from.x, from.y, to.x - from.x, to.y - from.y});
+    }
+
+    void Track(const SondeStore& store) {
+        const PointHistory& p = store.points;
+        const int32_t count = std::clamp(p.pointCount, 0, kPointCapacity);
+        const int32_t burst = store.flight.burstPoint;
+        for (int32_t i = 0; i < count; ++i) {
+            const double residual = p.pointResidual[static_cast<size_t>(i)];
+            if (residual == 0 || !(residual < kMaxTrackResidualKm)) continue;
+            const ImagePoint screen =
+                ScreenOf(p.pointLat[static_cast<size_t>(i)], p.pointLon[static_cast<size_t>(i)]);
+            const std::optional<CanvasPoint> at = Inside(screen);
+            if (at) {
+                const bool good = p.pointGpsTimeOk[static_cast<size_t>(i)] != 0;
+                const bool ascent = burst == 0 || i < burst;
+                Colour colour = static_cast<Colour>(
+                    good ? (ascent ? settings_.ascentGoodColour : settings_.descentGoodColour)
+                         : (ascent ? settings_.ascentBadColour : settings_.descentBadColour));
+                if (residual == kGreyResidualKm) colour = kResidualOneGrey;
+                canvas_.FillRect(at->x, at->y, kDotSize, kDotSize, colour);
+            }
+            if (i == count - 1) {
+                const Colour current = static_cast<Colour>(settings_.currentColour);
+                if (at) Marker(*at, current);
+                if (settings_.currentRings) Rings(screen, current);
+            }
+        }
+    }
+
+    // A marker where the position is known (neither coordinate 0) and on the view, then its
+    // rings when they are asked for.
+    void Position(double lat, double lon, int32_t colour, bool rings) {
+        if (lat == 0 || lon == 0) return;
+        const ImagePoint screen = ScreenOf(lat, lon);
+        const std::optional<CanvasPoint> at = Inside(screen);
+        if (!at) return;
+        Marker(*at, static_cast<Colour>(colour));
+        if (rings) Rings(screen, static_cast<Colour>(colour));
+    }
+
+    void CalibrationPoints() {
+        for (int i = 0; i < calibration_.pointCount; ++i) {
+            const CalibrationPoint& p = calibration_.points[static_cast<size_t>(i)];
+            if (const auto at =
+                    Inside(view_.ScreenOf({static_cast<double>(p.x), static_cast<double>(p.y)}))) {
+                Marker(*at, kCalibrationPointColour);
+            }
+        }
+    }
+
+    // A red cross at every crossing of whole grid lines inside the view; the spacing grows
+    // with the view's extent.
+    void Grid() {
+        double minLat = kMaxLatitude, maxLat = -kMaxLatitude;
+        double minLon = kMaxLongitude, maxLon = -kMaxLongitude;
+        bool first = true;
+        const CanvasPoint corners[] = {{0, 0}, {width_, 0}, {0, height_}, {width_, height_}};
+        for (const CanvasPoint& corner : corners) {
+            const ImagePoint pixel = view_.ImageOf(corner.x, corner.y);
+            const double lat = calibration_.LatitudeOf(pixel.x, pixel.y);
+            const double lon = calibration_.LongitudeOf(pixel.x, pixel.y);
+            minLat = first ? lat : std::min(minLat, lat);
+            maxLat = first ? lat : std::max(maxLat, lat);
+            minLon = first ? lon : std::min(minLon, lon);
+            maxLon = first ? lon : std::max(maxLon, lon);
+            first = false;
+        }
+        const double extent = std::max(maxLat - minLat, maxLon - minLon);
+        const double spacing = extent > 30     ? 10
+                               : extent > 3    ? 1
+                               : extent > 0.25 ? 10 / kMinutesPerDegree
+                                               : 1 / kMinutesPerDegree;
+        if (!std::isfinite(extent)) return;
+        const auto lowest = [spacing](double v, double limit) {
+            return static_cast<int64_t>(std::ceil(std::max(v, -limit) / spacing));
+        };
+        const auto highest = [spacing](double v, double limit) {
+            return static_cast<int64_t>(std::floor(std::min(v, limit) / spacing));
+        };
+        canvas_.SetPen(kGridColour, 1, PenStyle::Solid);
+        for (int64_t i = lowest(minLat, kMaxLatitude); i <= highest(maxLat, kMaxLatitude); ++i) {
+            for (int64_t j = lowest(minLon, kMaxLongitude); j <= highest(maxLon, kMaxLongitude);
+                 ++j) {
+                const auto at = Inside(ScreenOf(i * spacing, j * spacing));
+                if (!at) continue;
+                canvas_.Line(at->x - kGridArm, at->y - kGridArm, at->x + kGridArm,
+                             at->y + kGridArm);
+                canvas_.Line(at->x + kGridArm, at->y - kGridArm, at->x - kGridArm,
+                             at->y + kGridArm);
+            }
+        }
+    }
+
+  private:
+    ImagePoint ScreenOf(double lat, double lon) const {
+        return view_.ScreenOf(calibration_.PixelOf(lat, lon));
+    }
+
+    // The whole pixel of a screen position when it lies on the view.
+    std::optional<CanvasPoint> Inside(ImagePoint screen) const {
+        if (!(screen.x > -1 && screen.x < width_ && screen.y > -1 && screen.y < height_))
+            return std::nullopt;
+        return CanvasPoint{static_cast<int>(screen.x), static_cast<int>(screen.y)};
+    }
+
+    void Marker(CanvasPoint at, Colour colour) {
+        canvas_.SetPen(colour, kMarkerPenWidth, PenStyle::Solid);
+        canvas_.SetNoBrush();
+        canvas_.Ellipse(at.x - kMarkerRadius, at.y - kMarkerRadius, at.x + kMarkerRadius,
+                        at.y + kMarkerRadius);
+        canvas_.Line(at.x - kTickOuter, at.y, at.x - kTickInner, at.y);
+        canvas_.Line(at.x + kTickOuter, at.y, at.x + kTickInner, at.y);
+        canvas_.Line(at.x, at.y - kTickOuter, at.x, at.y - kTickInner);
+        canvas_.Line(at.x, at.y + kTickOuter, at.x, at.y + kTickInner);
+    }
+
+    // Rings at RingMin, RingMin + RingStep, ... up to RingMax km, solid at whole tens of km.
+    // Only rings that cross the view are drawn, and one ring per whole-pixel radius, so that
+    // no setting makes the loop long; a step below 1 km gives the first ring alone.
+    void Rings(ImagePoint centre, Colour colour) {
+        if (!(ringPixelsPerKm_ > 0) || !(std::fabs(centre.x) < kFarAway) ||
+            !(std::fabs(centre.y) < kFarAway)) {
+            return;
+        }
+        // Distances from the centre to the nearest point and the farthest corner of the view.
+        const double dxNear = std::max({0.0, -centre.x, centre.x - width_});
+        const double dyNear = std::max({0.0, -centre.y, centre.y - height_});
+        const double nearest = std::hypot(dxNear, dyNear);
+        const double farthest = std::hypot(std::max(centre.x, width_ - centre.x),
+                                           std::max(centre.y, height_ - centre.y));
+        const int64_t first = settings_.ringMin;
+        const int64_t last = settings_.ringMax;
+        const int64_t step = settings_.ringStep;
+        if (last < first) return;
+        const int cx = static_cast<int>(centre.x);
+        const int cy = static_cast<int>(centre.y);
+        canvas_.SetNoBrush();
+        // The ring index of a radius in pixels, rounded up, within the rings that exist.
+        const auto indexOf = [&](double pixels) {
+            if (step < 1) return int64_t{0};
+            const double k = std::ceil((pixels / ringPixelsPerKm_ - first) / step);
+            return static_cast<int64_t>(
+                std::clamp(k, 0.0, static_cast<double>((last - first) / step + 1)));
+        };
+        for (int64_t k = indexOf(nearest);;) {
+            const int64_t km = first + k * step;
+            if (km > last) break;
+            const double radius = km / kKmPerMinute * calibration_.pixelsPerMinute * zoom_;
+            if (radius > farthest) break;
+            if (km >= 0) {
+                const int r = static_cast<int>(radius);
+                canvas_.SetPen(colour, kRingPenWidth,
+                               km % kSolidRingEvery == 0 ? PenStyle::Solid : PenStyle::Dashed);
+                canvas_.Ellipse(cx - r, cy - r, cx + r, cy + r);
+            }
+            if (step < 1) break;
+            k = std::max(k + 1, indexOf(std::floor(radius) + 1));
+        }
+    }
+
+    Canvas& canvas_;
+    int width_;
+    int height_;
+    MapViewport view_;
+    const ChartCalibration& calibration_;
+    const Settings& settings_;
+    double zoom_;
+    double ringPixelsPerKm_;
+};
+
+}  // namespace
+
+void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings,
+              const SondeStore& store) {
+    canvas.Text(0, 0, kChartText);
+    MapPaint paint(canvas, width, height, map, settings);
+    paint.Chart(map.chart);
+    if (map.calibration.calibrated) {
+        paint.Track(store);
+        const FlightValues& f = store.flight;
+        paint.Position(settings.launchLat, settings.launchLon, settings.launchColour,
+                       settings.launchRings != 0);
+        paint.Position(settings.homeLat, settings.homeLon, settings.homeColour,
+                       settings.homeRings != 0);
+        paint.Position(f.burstLat, f.burstLon, settings.burstColour, false);
+        paint.Position(f.clickLandingLat, f.clickLandingLon, settings.landingColour, false);
+        paint.Position(f.landingPrediction.latitude, f.landingPrediction.longitude,
+                       settings.aimColour, false);
+        if (f.localGpsOn) {
+            paint.Position(f.localGps.latitude, f.localGps.longitude, settings.gpsColour,
+                           settings.gpsRings != 0);
+        }
+    }
+    if (map.showPoints) paint.CalibrationPoints();
+    if (map.geoGrid && map.calibration.calibrated) paint.Grid();
+}
+
+}  // namespace teltrace
