@@ -15,21 +15,22 @@
 #include "app/CTeltraceView.h"
 #include "app/TeltraceApp.h"
 #include "core/acquisition/Document.h"
+#include "core/display/CommandTable.h"
 
 namespace {
 
 using teltrace::CommandId;
 using teltrace::DecoderMode;
 
+// The Decode menu's start command of the mode; RS41 also has the loudspeaker variant.
 CommandId StartCommand(DecoderMode mode, bool speaker) {
-    switch (mode) {
-        case DecoderMode::Rs92Sgp:
-            return CommandId::StartRs92Sgp;
-        case DecoderMode::Rs92Agp:
-            return CommandId::StartRs92Agp;
-        default:
-            return speaker ? CommandId::StartRs41Speaker : CommandId::StartRs41;
+    if (mode == DecoderMode::Rs41 && speaker) return CommandId::StartRs41Speaker;
+    for (const teltrace::Command& command : teltrace::Commands()) {
+        if (command.place == teltrace::MenuPlace::Decode &&
+            command.decoderMode == static_cast<int>(mode))
+            return command.id;
     }
+    return CommandId::Start;
 }
 
 constexpr CommandId kViewCommands[] = {
