@@ -33,21 +33,6 @@ CommandId StartCommand(DecoderMode mode, bool speaker) {
     return CommandId::Start;
 }
 
-constexpr CommandId kViewCommands[] = {
-    CommandId::ViewRawSignal,
-    CommandId::ViewFilteredSignal,
-    CommandId::ViewFreqTable,
-    CommandId::ViewParmTable,
-    CommandId::ViewFreqGraph,
-    CommandId::ViewParmGraph,
-    CommandId::ViewMedianFreqGraph,
-    CommandId::ViewMedianParmGraph,
-    CommandId::ViewTphiGraph,
-    CommandId::ViewMap,
-    CommandId::ViewWind,
-    CommandId::ViewSkewT,
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,14 +88,16 @@ int main(int argc, char** argv) {
             if (wh.size() == 2) size = QSize(wh[0].toInt(), wh[1].toInt());
         }
     }
+    // The display buttons stand in view-mode order: button N shows view mode N.
+    const std::span<const CommandId> kViewCommands = teltrace::DisplayToolbarCommands();
     teltrace::TeltraceApp app(options);
     app.Frame().move(20, 20);
     app.Frame().resize(size);
     app.Frame().show();
     const CommandId start = StartCommand(*options.mode, speaker);
-    QTimer::singleShot(0, &app.Frame(), [&app, start, shown] {
-        if (shown >= 0 && shown < static_cast<int>(std::size(kViewCommands)))
-            app.Frame().Run(kViewCommands[shown]);
+    QTimer::singleShot(0, &app.Frame(), [&app, start, shown, kViewCommands] {
+        if (shown >= 0 && shown < static_cast<int>(kViewCommands.size()))
+            app.Frame().Run(kViewCommands[static_cast<size_t>(shown)]);
         app.Frame().Run(start);
     });
     QTimer::singleShot(seconds * 1000, &app.Frame(), [&] {
@@ -125,8 +112,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, saved ? "saved %s\n" : "could not save %s\n", qPrintable(out));
         }
         for (const int view : views) {
-            if (view < 0 || view >= static_cast<int>(std::size(kViewCommands))) continue;
-            app.Frame().Run(kViewCommands[view]);
+            if (view < 0 || view >= static_cast<int>(kViewCommands.size())) continue;
+            app.Frame().Run(kViewCommands[static_cast<size_t>(view)]);
             app.Frame().View()->repaint();
             const QString file = out.contains(QLatin1String("%1")) ? out.arg(view) : out;
             const bool ok = app.Frame().grab().save(file);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FrameBytes.h"
 #include "core/acquisition/NumericHelpers.h"
 #include "core/acquisition/Text.h"
 #include "core/decoders/other/M10Decoder.h"
@@ -34,10 +35,6 @@ void Put24(std::vector<uint8_t>& f, int p, uint32_t v) {
 void Put32(std::vector<uint8_t>& f, int p, uint32_t v) {
     Put16(f, p, v >> 16);
     Put16(f, p + 2, v);
-}
-void PutLe16(std::vector<uint8_t>& f, int p, uint32_t v) {
-    f[static_cast<size_t>(p)] = static_cast<uint8_t>(v);
-    f[static_cast<size_t>(p + 1)] = static_cast<uint8_t>(v >> 8);
 }
 uint32_t Counts(double value, double scale) {
     return static_cast<uint32_t>(static_cast<int32_t>(std::lround(value / scale)));
@@ -112,8 +109,8 @@ MeteomodemFrame MeteomodemModule::Frame(int index) const {
         const auto h = static_cast<uint32_t>(
             std::lround(kM20HumidityR0 + s.humidity * (kM20HumidityR1 - kM20HumidityR0) / 55.0));
         const uint32_t x = M20TemperatureCount(s.temperature);
-        PutLe16(f, 5, h);
-        PutLe16(f, 9, x);
+        PutLe16(f.data(), 5, h);
+        PutLe16(f.data(), 9, x);
         Put24(f, 11, Counts(s.alt, 0.01));
         Put16(f, 14, Counts(s.east, 0.01));
         Put16(f, 16, Counts(s.north, 0.01));
@@ -125,8 +122,8 @@ MeteomodemFrame MeteomodemModule::Frame(int index) const {
         Put16(f, 27, Counts(s.climb, 0.01));
         Put32(f, 31, Counts(s.lat, 1e-6));
         Put32(f, 35, Counts(s.lon, 1e-6));
-        PutLe16(f, 48, kM20HumidityR0);
-        PutLe16(f, 50, kM20HumidityR1);
+        PutLe16(f.data(), 48, kM20HumidityR0);
+        PutLe16(f.data(), 50, kM20HumidityR1);
         temperature = teltrace::M20Temperature(x);
         humidity = teltrace::M20Humidity(h, kM20HumidityR0, kM20HumidityR1);
     } else {
@@ -150,7 +147,7 @@ MeteomodemFrame MeteomodemModule::Frame(int index) const {
         int32_t w;
         M10TemperatureCounts(s.temperature, range, w);
         f[65] = static_cast<uint8_t>(range);
-        PutLe16(f, 66, static_cast<uint32_t>(w) + kTemperatureOffset);
+        PutLe16(f.data(), 66, static_cast<uint32_t>(w) + kTemperatureOffset);
         f[96] = static_cast<uint8_t>((f[96] & 0xF0) | (o_.serialC & 0xF));
         f[98] = static_cast<uint8_t>((o_.serialA & 0xF) << 4 | (o_.serialB & 0xF));
         const unsigned serialWord = (o_.serialD & 7) << 13 | (o_.serialE & 0x1FFF);

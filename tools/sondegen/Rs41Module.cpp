@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
+#include "FrameBytes.h"
 #include "core/acquisition/NumericHelpers.h"
 #include "core/acquisition/SondeStore.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
@@ -45,39 +45,6 @@ constexpr int32_t kTempRefLow = 200000, kTempRefHigh = 500000;
 constexpr int32_t kHumRefLow = 300000, kHumRefHigh = 400000;
 constexpr int32_t kPressRefLow = 100000, kPressRefHigh = 600000;
 
-void Put16(uint8_t* f, int p, uint32_t v) {
-    f[p] = static_cast<uint8_t>(v);
-    f[p + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put24(uint8_t* f, int p, uint32_t v) {
-    Put16(f, p, v);
-    f[p + 2] = static_cast<uint8_t>(v >> 16);
-}
-void Put32(uint8_t* f, int p, uint32_t v) {
-    Put16(f, p, v);
-    Put16(f, p + 2, v >> 16);
-}
-void PutFloat(std::vector<uint8_t>& image, int at, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-// The v in [lo, hi] where the monotonic f(v) meets target.
-double Solve(const std::function<double(double)>& f, double lo, double hi, double target) {
-    const bool rising = f(hi) > f(lo);
-    for (int i = 0; i < 80; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if ((f(mid) < target) == rising) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return 0.5 * (lo + hi);
-}
-
 int32_t Between(int32_t low, int32_t high, double ratio) {
     return static_cast<int32_t>(std::lround(low + ratio * (high - low)));
 }
@@ -103,13 +70,13 @@ void Rs41Module::BuildCalibration() {
     const int khz = static_cast<int>(std::lround((o_.frequencyMHz - 400.0) * 1000.0));
     calibration_[3] = static_cast<uint8_t>(khz / 40);
     calibration_[2] = static_cast<uint8_t>(((khz % 40) / 10) << 6);
-    PutFloat(calibration_, teltrace::rs41cal::kTempC1, kTempC1);
-    PutFloat(calibration_, teltrace::rs41cal::kTempC2, kTempC2);
-    PutFloat(calibration_, teltrace::rs41cal::kHumTempC3, kTempC1);
-    PutFloat(calibration_, teltrace::rs41cal::kHumTempC4, kTempC2);
-    PutFloat(calibration_, teltrace::rs41cal::kHumidityH0, kHumidityH0);
+    PutLeFloat(calibration_.data(), teltrace::rs41cal::kTempC1, kTempC1);
+    PutLeFloat(calibration_.data(), teltrace::rs41cal::kTempC2, kTempC2);
+    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumTempC3, kTempC1);
+    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumTempC4, kTempC2);
+    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumidityH0, kHumidityH0);
     for (int k = 0; k < 17; ++k)
-        PutFloat(calibration_, 606 + 4 * k, kPressure[k]);
+        PutLeFloat(calibration_.data(), 606 + 4 * k, kPressure[k]);
     static constexpr uint8_t kNoSensor[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC6};
     for (int i = 0; i < 8; ++i) {
         calibration_[static_cast<size_t>(teltrace::rs41cal::kNoPressureMarker + i)] =
@@ -134,7 +101,7 @@ Rs41Frame Rs41Module::Frame(int index) const {
     }
 
     // Status.
-    Put16(f, 59, static_cast<uint32_t>(frameNumber));
+    PutLe16(f, 59, static_cast<uint32_t>(frameNumber));
     for (size_t i = 0; i < 8 && i < o_.serial.size(); ++i)
         f[61 + i] = static_cast<uint8_t>(o_.serial[i]);
     f[69] = 29;  // battery, 0.1 V
@@ -160,7 +127,7 @@ Rs41Frame Rs41Module::Frame(int index) const {
         return c;
     };
     ch[0] = Between(kTempRefLow, kTempRefHigh,
-                    Solve(
+                    SolveMonotonic(
                         [&](double g) {
                             return teltrace::Rs41Temperature(cal,
                                                              with(0, g, kTempRefLow, kTempRefHigh));
@@ -168,14 +135,14 @@ Rs41Frame Rs41Module::Frame(int index) const {
                         -2, 4, s.temperature));
     // The humidity sensor runs 5 degrees warmer than the air, which the formula expects.
     ch[6] = Between(kTempRefLow, kTempRefHigh,
-                    Solve(
+                    SolveMonotonic(
                         [&](double g) {
                             return teltrace::Rs41HumiditySensorTemp(
                                 cal, with(6, g, kTempRefLow, kTempRefHigh));
                         },
                         -2, 4, s.temperature + 5));
     ch[11] = Between(kPressRefLow, kPressRefHigh,
-                     Solve(
+                     SolveMonotonic(
                          [&](double x) {
                              return teltrace::Rs41SensorPressure(
                                  cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp);
@@ -186,19 +153,19 @@ Rs41Frame Rs41Module::Frame(int index) const {
     const double temperature = teltrace::Rs41Temperature(cal, ch);
     const double sensorT = teltrace::Rs41HumiditySensorTemp(cal, ch);
     ch[3] = Between(kHumRefLow, kHumRefHigh,
-                    Solve(
+                    SolveMonotonic(
                         [&](double r) {
                             return teltrace::Rs41Humidity(cal, with(3, r, kHumRefLow, kHumRefHigh),
                                                           pressure, temperature, sensorT);
                         },
                         0.5, 1.5, s.humidity));
     for (int k = 0; k < 12; ++k)
-        Put24(f, 103 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
-    Put16(f, 141, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(auxTemp))));
+        PutLe24(f, 103 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
+    PutLe16(f, 141, static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(auxTemp))));
 
     // GPS time and raw block.
-    Put16(f, 149, static_cast<uint32_t>(o_.gpsWeek));
-    Put32(f, 151, tow);
+    PutLe16(f, 149, static_cast<uint32_t>(o_.gpsWeek));
+    PutLe32(f, 151, tow);
     for (int p = 183; p < 272; ++p)
         f[p] = static_cast<uint8_t>((p * 31 + index * 17) & 0xFF);
 
@@ -207,9 +174,9 @@ Rs41Frame Rs41Module::Frame(int index) const {
         constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
         const teltrace::Ecef e = teltrace::GeodeticToEcef(teltrace::kWgs84Metres, s.lat * kDegToRad,
                                                           s.lon * kDegToRad, s.alt);
-        Put32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.x * 100))));
-        Put32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.y * 100))));
-        Put32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.z * 100))));
+        PutLe32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.x * 100))));
+        PutLe32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.y * 100))));
+        PutLe32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.z * 100))));
         f[294] = 9;
     }
 
@@ -220,7 +187,7 @@ Rs41Frame Rs41Module::Frame(int index) const {
     std::string damaged;
     for (const BlockSpec& b : kBlocks) {
         const uint16_t crc = teltrace::Crc16(f + b.first, static_cast<size_t>(b.length));
-        Put16(f, b.first + b.length, crc);
+        PutLe16(f, b.first + b.length, crc);
         if (o_.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
             damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";

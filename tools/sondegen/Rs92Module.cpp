@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
+#include "FrameBytes.h"
 #include "core/acquisition/NumericHelpers.h"
 #include "core/acquisition/SondeStore.h"
 #include "core/decoders/vaisala/Rs92AgpDecoder.h"
@@ -32,39 +32,6 @@ struct BlockSpec {
 // Reference channels and the calibration: every formula well behaved over a flight.
 constexpr int32_t kRefHigh = 600000;  // channel 3
 constexpr int32_t kRefLow = 100000;   // channel 7
-
-void Put16(uint8_t* f, int p, uint32_t v) {
-    f[p] = static_cast<uint8_t>(v);
-    f[p + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put24(uint8_t* f, int p, uint32_t v) {
-    Put16(f, p, v);
-    f[p + 2] = static_cast<uint8_t>(v >> 16);
-}
-void Put32(uint8_t* f, int p, uint32_t v) {
-    Put16(f, p, v);
-    Put16(f, p + 2, v >> 16);
-}
-void PutFloat(std::vector<uint8_t>& image, int at, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        image[static_cast<size_t>(at + i)] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-// The v in [lo, hi] where the monotonic f(v) meets target.
-double Solve(const std::function<double(double)>& f, double lo, double hi, double target) {
-    const bool rising = f(hi) > f(lo);
-    for (int i = 0; i < 80; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if ((f(mid) < target) == rising) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return 0.5 * (lo + hi);
-}
 
 // The channel whose ratio (ch3 - ch) / (ch3 - ch7) is q.
 int32_t ChannelOfRatio(double q) {
@@ -96,8 +63,9 @@ std::vector<uint8_t> Rs92Module::Calibration() const {
         image[i] = static_cast<uint8_t>(i * 5 + 1);
     const auto frequency =
         static_cast<uint32_t>(std::lround((options_.frequencyMHz - 400.0) * 100.0));
-    Put16(image.data(), teltrace::rs92cal::kFrequency, frequency);
-    Put16(image.data(), teltrace::rs92cal::kFrameLimit, static_cast<uint32_t>(options_.frameLimit));
+    PutLe16(image.data(), teltrace::rs92cal::kFrequency, frequency);
+    PutLe16(image.data(), teltrace::rs92cal::kFrameLimit,
+            static_cast<uint32_t>(options_.frameLimit));
     const std::pair<int, uint8_t> tags[] = {{64, 10}, {124, 60}, {144, 70}, {164, 80},
                                             {99, 20}, {179, 30}, {214, 40}, {289, 50}};
     for (const auto& [at, tag] : tags)
@@ -149,7 +117,7 @@ std::vector<uint8_t> Rs92Module::Calibration() const {
         {310, 2.0f},
     };
     for (const auto& [at, value] : singles)
-        PutFloat(image, at, value);
+        PutLeFloat(image.data(), at, value);
     return image;
 }
 
@@ -169,7 +137,7 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
     f[0] = o.agp ? 0x40 : 0x10;
     f[1] = 0x65;
     f[2] = 0x10;
-    Put16(f, 3, static_cast<uint32_t>(frameNumber));
+    PutLe16(f, 3, static_cast<uint32_t>(frameNumber));
     for (size_t i = 0; i < 10 && i < o.serial.size(); ++i)
         f[5 + i] = static_cast<uint8_t>(o.serial[i]);
     f[18] = static_cast<uint8_t>(fragment);
@@ -183,7 +151,7 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
     ch[3] = kRefHigh;
     ch[7] = kRefLow;
     auto solveChannel = [&](int k, const std::function<double()>& value, double target) {
-        const double q = Solve(
+        const double q = SolveMonotonic(
             [&](double ratio) {
                 ch[static_cast<size_t>(k)] = ChannelOfRatio(ratio);
                 return value();
@@ -208,33 +176,33 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
     ch[2] = ch[1];
     ch[6] = 300000;
     for (int k = 0; k < 8; ++k)
-        Put24(f, 39 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
+        PutLe24(f, 39 + 3 * k, static_cast<uint32_t>(ch[static_cast<size_t>(k)]));
 
     // GPS: time of week, twelve channels with their satellites and raw records.
-    Put32(f, 67, tow);
+    PutLe32(f, 67, tow);
     for (int w = 0; w < 4; ++w) {
         uint32_t word = 0;
         for (int j = 0; j < 3; ++j)
             word |= static_cast<uint32_t>(1 + 3 * w + j) << (5 * j);
-        Put16(f, 73 + 2 * w, word);
+        PutLe16(f, 73 + 2 * w, word);
     }
     for (int k = 0; k < 12; ++k) {
         f[81 + k] = static_cast<uint8_t>(((k % 9) + 3) << 4 | 0x0F);
         const int at = 93 + 8 * k;
-        Put32(f, at, static_cast<uint32_t>(20000000 + 7919 * k + 13 * index));
-        Put24(f, at + 4, static_cast<uint32_t>(4000 + 97 * k));
+        PutLe32(f, at, static_cast<uint32_t>(20000000 + 7919 * k + 13 * index));
+        PutLe24(f, at + 4, static_cast<uint32_t>(4000 + 97 * k));
         f[at + 7] = static_cast<uint8_t>(k);
     }
     // Auxiliary value.
     const uint64_t aux = 0x0123456789ABCD00ULL + static_cast<uint64_t>(index & 0xFF);
-    Put32(f, 195, static_cast<uint32_t>(aux));
-    Put32(f, 199, static_cast<uint32_t>(aux >> 32));
+    PutLe32(f, 195, static_cast<uint32_t>(aux));
+    PutLe32(f, 199, static_cast<uint32_t>(aux >> 32));
 
     const BlockSpec blocks[] = {
         {"status", 3, 32}, {"ptu", 39, 24}, {"gps", 67, 122}, {"aux", 193, auxLength}};
     std::string damaged;
     for (const BlockSpec& b : blocks) {
-        Put16(f, b.first + b.length, teltrace::Crc16(f + b.first, static_cast<size_t>(b.length)));
+        PutLe16(f, b.first + b.length, teltrace::Crc16(f + b.first, static_cast<size_t>(b.length)));
         if (o.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
             damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
