@@ -60,7 +60,7 @@ const std::vector<Family>& Families() {
         {"lms6", DecoderMode::Lms6, false, 25, {25, 20, 16, 13, 10}, Stored, 1},
         // iMet: point 0 holds what came before the first GPS message, and the newest point
         // stays open for the messages after its GPS message.
-        {"imet", DecoderMode::Imet, false, 10, {3, 0, -3, -6, -9}, Stored, 59.0 / 60, 0, 1},
+        {"imet", DecoderMode::Imet, false, 10, {3, 0, -2, -4, -6}, Stored, 59.0 / 60, 0, 1},
     };
     return families;
 }
