@@ -294,6 +294,19 @@ TEST_F(ImetAudio, ExtendedMessagesComeOutAsSent) {
     EXPECT_EQ(ReadText(logs / "msgtype.txt").find("type 3\nhex 010306") != std::string::npos, true);
 }
 
+TEST_F(ImetAudio, AStartForgetsTheMessagesOfTheLastCapture) {
+    // The first second's GPS message is held whole, but not yet searched, when decoding stops.
+    std::vector<uint8_t> audio = Render(ImetOptions{}, 1, nullptr);
+    audio.resize(24000);
+    const std::vector<uint8_t> silence(48000, 128);
+    std::vector<uint8_t> both = audio;
+    both.insert(both.end(), silence.begin(), silence.end());
+    EXPECT_EQ(Decode(both), 1);  // one capture: the message comes out
+    Decode(audio);
+    EXPECT_EQ(Decode(silence), 0);                // a new capture: it does not
+    EXPECT_LT(doc.signalDisplay.raw.index, 800);  // the raw ring is drawn 800 entries long
+}
+
 TEST_F(ImetAudio, PointsDecodedAgainstNoise) {
     struct Case {
         double snrDb;

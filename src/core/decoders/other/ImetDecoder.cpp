@@ -96,6 +96,13 @@ uint16_t ImetCheck(std::span<const uint8_t> bytes) {
 ImetDecoder::ImetDecoder(const DecoderContext& context) : ctx_(context) {}
 
 void ImetDecoder::ResetForCaptureStart() {
+    // A message of the last capture still held in the rings must not be found again as the
+    // first of the next flight, so they start empty.
+    inPhase_.fill(0);
+    quadrature_.fill(0);
+    angle_.fill(0);
+    phaseStep_.fill(0);
+    decimated_.fill(0);
     ringIndex_ = 0;
     decimatedIndex_ = 0;
     phase_ = 0;
