@@ -43,6 +43,7 @@ struct Family {
     bool (*good)(const PointHistory&, int);
     double framesPerSecond;
     int32_t frameLength = 0;  // the M2K2trigger setting, 0: default
+    int firstPoint = 0;       // points before it are no frames of their own
 };
 
 const std::vector<Family>& Families() {
@@ -56,6 +57,10 @@ const std::vector<Family>& Families() {
         // A DFM cycle is decoded when the next one begins: one a second, less the last.
         {"dfm06", DecoderMode::Dfm06, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
         {"dfm09", DecoderMode::Dfm09, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
+        {"lms6", DecoderMode::Lms6, false, 25, {25, 20, 16, 13, 10}, Stored, 1},
+        // iMet: point 0 holds what came before the first GPS message, and the newest point
+        // stays open for the messages after its GPS message.
+        {"imet", DecoderMode::Imet, false, 10, {3, 0, -2, -4, -6}, Stored, 59.0 / 60, 0, 1},
     };
     return families;
 }
@@ -83,6 +88,8 @@ Rendered Render(const Family& f, double snrDb, int seconds) {
     imp.speaker = f.speaker;
     imp.lowpassHz = 6000;
     sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, 11);
+    renderer.SetTones(t.tones);
+    renderer.SetBitPhase(t.bitPhase);
     renderer.Render(t.bits, seconds, {}, r.audio);
     return r;
 }
@@ -144,7 +151,7 @@ void Sensitivity(benchmark::State& state, const Family& f, int snrDb) {
             d.decoder().ProcessSample(s);
         const PointHistory& p = d.doc.store.points;
         good = wrong = 0;
-        for (int i = 0; i < p.pointCount; ++i) {
+        for (int i = f.firstPoint; i < p.pointCount; ++i) {
             good += f.good(p, i);
             wrong += p.pointPositionOk[i] && !rendered.positions.empty() &&
                      NeverSent(rendered, p.pointLat[i], p.pointLon[i]);

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/CFrameLengthDlg.h"
 #include "app/CDigitalParameterDlg.h"
+#include "app/CFrameLengthDlg.h"
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
@@ -121,8 +121,9 @@ TEST(MainWindow, DecodesBothRs92VariantsFromTheirStartCommands) {
     }
 }
 
-// The Meteomodem and Graw families from their start commands, each to the end of its recording.
-TEST(MainWindow, DecodesM10M20AndDfmRecordings) {
+// The Meteomodem, Graw, LMS-6 and iMet families from their start commands, each to the end of
+// its recording.
+TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
     struct Case {
         const char* recording;
         CommandId start;
@@ -130,6 +131,7 @@ TEST(MainWindow, DecodesM10M20AndDfmRecordings) {
         const char* caption;
         const char* hardware;
         int points;
+        int32_t blockFlags = 15;
     };
     const Case cases[] = {
         {"m10/clean/clean.flac", CommandId::StartM10, 0x64, "Processing M2K2,M10,M20 sonde",
@@ -140,6 +142,11 @@ TEST(MainWindow, DecodesM10M20AndDfmRecordings) {
          "DFM06", 5},
         {"dfm09/clean/clean.flac", CommandId::StartDfm09, 0x64, "Processing Graw DFM09 sonde",
          "DFM09", 5},
+        {"lms6/clean/clean.flac", CommandId::StartLms6, 0x64, "Processing LMS-6 sonde", "LMS6-4321",
+         5, 63},
+        // Point 0 takes what came before the first GPS message; points 1 .. 5 one second each.
+        {"imet/clean/clean.flac", CommandId::StartImet, 0x64, "Processing IMET sonde", "Imet", 5,
+         255},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -157,7 +164,7 @@ TEST(MainWindow, DecodesM10M20AndDfmRecordings) {
         ASSERT_TRUE(WaitFor([&] { return !app.Doc().running; })) << c.recording;
         EXPECT_EQ(app.Doc().store.points.pointCount, c.points) << c.recording;
         EXPECT_EQ(app.Doc().store.record.hardware, c.hardware);
-        EXPECT_EQ(app.Doc().store.record.blockFlags, 15);
+        EXPECT_EQ(app.Doc().store.record.blockFlags, c.blockFlags);
     }
 }
 

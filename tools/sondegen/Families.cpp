@@ -2,6 +2,8 @@
 #include <array>
 
 #include "DfmModule.h"
+#include "ImetModule.h"
+#include "Lms6Module.h"
 #include "MeteomodemModule.h"
 #include "Rs41Module.h"
 #include "Rs92Module.h"
@@ -31,6 +33,8 @@ constexpr std::array kFamilies = {
     FamilyEntry{"m20", Make<M20Family>},      // decoded in the M10 mode
     FamilyEntry{"dfm06", Make<Dfm06Family>},  // DFM-06 formulas
     FamilyEntry{"dfm09", Make<Dfm09Family>},  // DFM-09 formulas
+    FamilyEntry{"lms6", Make<Lms6Family>},
+    FamilyEntry{"imet", Make<ImetFamily>},  // audio FSK
 };
 
 }  // namespace

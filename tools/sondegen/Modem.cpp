@@ -52,14 +52,17 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
     const auto total = static_cast<size_t>(seconds * kSampleRate);
     out.resize(total);
     const double rate = bitRate_ * (1.0 + imp_.clockPpm * 1e-6);
-    const double noiseSigma = std::pow(10.0, -imp_.snrDb / 20.0);
+    // Relative to the signal's power: a full-swing level has 1, a tone of the same peak half.
+    const double signalRms = tones_.Active() ? std::sqrt(0.5) : 1.0;
+    const double noiseSigma = signalRms * std::pow(10.0, -imp_.snrDb / 20.0);
     std::normal_distribution<double> noise(0.0, noiseSigma);
     OnePole lowpass(imp_.lowpassHz > 0 ? imp_.lowpassHz : 1, false);
     OnePole highpass(imp_.highpassHz > 0 ? imp_.highpassHz : 1, true);
     OnePole speaker(imp_.speakerHz, true);
+    double tonePhase = 0;
     for (size_t n = 0; n < total; ++n) {
         const double t = static_cast<double>(n) / kSampleRate;
-        const double bitPos = t * rate;  // in bit periods, bit k centred at k + 0.5
+        const double bitPos = t * rate - bitPhase_;  // in bit periods, bit k centred at k + 0.5
         const auto centre = static_cast<long>(std::floor(bitPos));
         double s = 0;
         for (long k = centre - kPulseHalfWidth; k <= centre + kPulseHalfWidth; ++k) {
@@ -67,6 +70,14 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
             // Bit 1 is sent as the negative level.
             const double a = bits[static_cast<size_t>(k)] ? -1.0 : 1.0;
             s += a * PulseAt(bitPos - static_cast<double>(k) - 0.5);
+        }
+        if (tones_.Active()) {
+            // A level of -1 (bit 1) gives the tone of a 1, +1 the tone of a 0.
+            const double hz =
+                0.5 * (tones_.one + tones_.zero) + 0.5 * s * (tones_.zero - tones_.one);
+            tonePhase += 2 * kPi * hz / kSampleRate;
+            if (tonePhase > 2 * kPi) tonePhase -= 2 * kPi;
+            s = std::sin(tonePhase);
         }
         bool dropped = false;
         for (const Dropout& d : dropouts)

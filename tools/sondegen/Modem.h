@@ -1,5 +1,6 @@
 // Renders a bit stream as a receiver's FM-discriminator audio at 48 kHz: Gaussian-filtered
-// NRZ (binary FSK seen after the discriminator), then the impairments a real station adds.
+// NRZ (binary FSK seen after the discriminator) or the two tones of audio FSK, then the
+// impairments a real station adds.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,14 @@ struct Impairments {
     double speakerHz = 150;  // corner of the loudspeaker path
 };
 
+// Audio FSK: the filtered level steers a tone of continuous phase between the two
+// frequencies instead of being the audio itself (both 0: plain FSK).
+struct AudioTones {
+    double one = 0;   // Hz of a 1 bit
+    double zero = 0;  // Hz of a 0 bit
+    bool Active() const { return one > 0 && zero > 0; }
+};
+
 struct Dropout {
     double start = 0;   // seconds
     double length = 0;  // seconds
@@ -29,6 +38,9 @@ struct Dropout {
 class FskRenderer {
   public:
     FskRenderer(double bitRate, double gaussianBt, const Impairments& imp, uint32_t seed);
+    void SetTones(const AudioTones& tones) { tones_ = tones; }
+    // The first bit begins this many bit periods after the first sample.
+    void SetBitPhase(double bits) { bitPhase_ = bits; }
 
     // Bits in transmission order (0/1), `bits` per second of transmitter time.
     void Render(const std::vector<uint8_t>& bits, double seconds,
@@ -40,6 +52,8 @@ class FskRenderer {
     double bitRate_;
     double sigma_;  // Gaussian spread in bit periods
     Impairments imp_;
+    AudioTones tones_;
+    double bitPhase_ = 0;
     std::mt19937 rng_;
     std::vector<double> pulse_;
     static constexpr int kPulseSteps = 256;  // table steps per bit period

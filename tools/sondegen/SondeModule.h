@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FlightModel.h"
+#include "Modem.h"
 
 namespace sondegen {
 
@@ -18,6 +19,8 @@ struct Transmission {
     std::vector<uint8_t> bits;  // in transmission order, 0/1
     double bitRate = 4800;
     double gaussianBt = 0.5;
+    AudioTones tones;     // audio FSK families: the tones the bits are sent as
+    double bitPhase = 0;  // where the first bit begins after the first sample, in bit periods
     std::vector<std::string> truth;
 };
 

@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
     const FlightModel model(flight);
     const Transmission transmission = module->Transmit(model, seconds);
     FskRenderer renderer(transmission.bitRate, transmission.gaussianBt, imp, seed);
+    renderer.SetTones(transmission.tones);
+    renderer.SetBitPhase(transmission.bitPhase);
     std::vector<uint8_t> audio;
     renderer.Render(transmission.bits, seconds, dropouts, audio);
     if (!WriteAudio8(outPath, audio)) {

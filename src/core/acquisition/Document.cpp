@@ -5,6 +5,7 @@
 #include "core/acquisition/Text.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/other/DfmDecoder.h"
+#include "core/decoders/other/ImetDecoder.h"
 #include "core/decoders/other/M10Decoder.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "core/decoders/vaisala/Rs92Ptu.h"
@@ -68,8 +69,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
-    const DecoderContext context{store,       settings, files, outputs,
-                                 regressions, clock_,   ui_,   running, signalDisplay};
+    const DecoderContext context{store,  settings, files,   outputs,      regressions,
+                                 clock_, ui_,      running, signalDisplay};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -135,10 +136,15 @@ DfmDecoder* CTeltraceDoc::Dfm(DecoderMode mode) const {
     return dynamic_cast<DfmDecoder*>(DecoderFor(static_cast<int32_t>(mode)));
 }
 
+ImetDecoder* CTeltraceDoc::Imet() const {
+    return dynamic_cast<ImetDecoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Imet)));
+}
+
 void CTeltraceDoc::SelectMode(DecoderMode mode) {
     if (running) return;
     settings.decode = static_cast<int32_t>(mode);
     if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = 0;
+    if (mode == DecoderMode::Imet && Imet()) Imet()->ClearSearchPause();
 }
 
 void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
@@ -148,6 +154,7 @@ void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
     if (mode == DecoderMode::M10Pilot) store.flight.sondeTypeTag = "M10p";
     if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = speakerAudio ? 1 : 0;
     StartCapture();
+    if (mode == DecoderMode::Imet && Imet()) Imet()->ClearSearchPause();
 }
 
 void CTeltraceDoc::StartLastMode() {
@@ -221,6 +228,7 @@ void CTeltraceDoc::StopCapture() {
             settings.infY = position->y;
         }
         if (settings.outputGpxTrack) files.CloseGpx();
+        if (SampleDecoder* decoder = DecoderFor(settings.decode)) decoder->CaptureStopped();
     }
     if (analogue.medianCount > kMedianRecordsForFile) files.WriteMedianFile(analogue);
     CloseMemoryMapTrack();

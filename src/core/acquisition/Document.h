@@ -18,8 +18,8 @@
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/display/MapState.h"
-#include "core/display/SondeFinder.h"
 #include "core/display/SignalDisplay.h"
+#include "core/display/SondeFinder.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 
@@ -33,6 +33,7 @@ class JpegDecoder;
 class Rs41Decoder;
 class M10Decoder;
 class DfmDecoder;
+class ImetDecoder;
 
 inline constexpr int kDeviceSlots = 6;
 
@@ -52,7 +53,7 @@ struct DocumentServices {
     AudioInput* audioInput = nullptr;        // the sound card (or the runner's one input)
     // Opens a recording to be read as if it were live audio (the "Source from file" choice).
     std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
-    bool saveSettingsAtExit = true;  // false: read the settings, never write them
+    bool saveSettingsAtExit = true;      // false: read the settings, never write them
     JpegDecoder* jpegDecoder = nullptr;  // none: JPEG charts cannot be shown
 };
 
@@ -132,6 +133,7 @@ class CTeltraceDoc {
     // The real M2K2/M10/M20 and DFM decoders (DFM-06 and DFM-09 each have one), likewise.
     M10Decoder* M10() const;
     DfmDecoder* Dfm(DecoderMode mode) const;
+    ImetDecoder* Imet() const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
   private:

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "core/decoders/other/DfmDecoder.h"
+#include "core/decoders/other/ImetDecoder.h"
+#include "core/decoders/other/Lms6Decoder.h"
 #include "core/decoders/other/M10Decoder.h"
 #include "core/decoders/vaisala/Rs41Decoder.h"
 #include "core/decoders/vaisala/Rs92AgpDecoder.h"
@@ -30,8 +32,8 @@ constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
     Make<DfmDecoder>,      // 5 DFM-06
     nullptr,               // 6 SRS-C34
     Make<Rs41Decoder>,     // 7 RS41
-    nullptr,               // 8 LMS-6
-    nullptr,               // 9 iMet
+    Make<Lms6Decoder>,     // 8 LMS-6
+    Make<ImetDecoder>,     // 9 iMet
     nullptr,               // 10 SRS-C50
     nullptr,               // 11 APRS
     nullptr,               // 12 M10 pilot

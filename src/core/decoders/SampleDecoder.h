@@ -14,6 +14,9 @@ class SampleDecoder {
     virtual void ProcessSample(uint8_t sample) = 0;
     // Synchronisation, ring and timing state back to their start values.
     virtual void ResetForCaptureStart() = 0;
+    // Decoding stops: a decoder whose point stays open for the messages still to come
+    // completes it here.
+    virtual void CaptureStopped() {}
 };
 
 }  // namespace teltrace

@@ -173,6 +173,12 @@ const Command kCommands[] = {
     {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio",
      "Start RS41 from spkr audio", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
+    {CommandId::StartLms6, MenuPlace::Decode, "Start Lms-6 decoding", "Start Lms-6 decoding", "",
+     M(DecoderMode::Lms6), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Lms6); }},
+    {CommandId::StartImet, MenuPlace::Decode, "Start IMet decoding", "Start IMet decoding", "",
+     M(DecoderMode::Imet), Stopped, ModeIs<DecoderMode::Imet>,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Imet); }},
     {CommandId::StartDfm09, MenuPlace::Decode, "Start DFM-09 decoding", "Start DFM-09 decoding", "",
      M(DecoderMode::Dfm09), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm09); }},
@@ -215,6 +221,10 @@ const Command kCommands[] = {
     {CommandId::M2k2TriggerByte, MenuPlace::Options, "M2K2 trigger byte",
      "Set the frame length byte the M2K2, M10 and M20 decoder looks for", "", M(DecoderMode::M10),
      nullptr, nullptr, nullptr},
+
+    {CommandId::Lms6Polarity, MenuPlace::Options, "Invert signal polarity",
+     "Invert the polarity of the LMS-6 signal", "", M(DecoderMode::Lms6), nullptr,
+     OutputOn<&Settings::lms6Polarity>, ToggleOutput<&Settings::lms6Polarity>},
 
     {CommandId::DataDirectory, MenuPlace::OptionsDirectories, "Data directory",
      "Select the directory for received data files", "", kNoMode, nullptr, nullptr,

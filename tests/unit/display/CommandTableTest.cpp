@@ -58,7 +58,7 @@ TEST(Commands, ModeButtonsCheckTheCurrentModeAndOnlyBuiltDecodersArePresent) {
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::Stop)));
 }
 
-TEST(Commands, MeteomodemAndDfmStartCommandsSetTheirModes) {
+TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
     test::FakeAudioInput input;
     test::TestDocument t(&input);
     CTeltraceDoc& doc = *t.doc;
@@ -71,6 +71,8 @@ TEST(Commands, MeteomodemAndDfmStartCommandsSetTheirModes) {
         {CommandId::StartM10, DecoderMode::M10, "Processing M2K2,M10,M20 sonde"},
         {CommandId::StartDfm06, DecoderMode::Dfm06, "Processing Graw DFM06 sonde"},
         {CommandId::StartDfm09, DecoderMode::Dfm09, "Processing Graw DFM09 sonde"},
+        {CommandId::StartLms6, DecoderMode::Lms6, "Processing LMS-6 sonde"},
+        {CommandId::StartImet, DecoderMode::Imet, "Processing IMET sonde"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(CommandPresent(CommandOf(c.id)));
@@ -90,6 +92,29 @@ TEST(Commands, MeteomodemAndDfmStartCommandsSetTheirModes) {
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeM10)));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::M2k2TriggerByte)));
     EXPECT_EQ(CommandOf(CommandId::M2k2TriggerByte).run, nullptr);
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeLms6)));
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeImet)));
+    // Of the start items only iMet's carries the mode's check mark.
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Lms6);
+    EXPECT_FALSE(Checked(CommandId::StartLms6, doc));
+    EXPECT_FALSE(Checked(CommandId::StartImet, doc));
+    CommandOf(CommandId::ModeImet).run(doc);
+    EXPECT_TRUE(Checked(CommandId::StartImet, doc));
+    EXPECT_TRUE(Checked(CommandId::ModeImet, doc));
+}
+
+TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const Command& invert = CommandOf(CommandId::Lms6Polarity);
+    EXPECT_EQ(invert.text, "Invert signal polarity");
+    EXPECT_FALSE(Checked(CommandId::Lms6Polarity, doc));
+    invert.run(doc);
+    EXPECT_EQ(doc.settings.lms6Polarity, 1);
+    EXPECT_TRUE(Checked(CommandId::Lms6Polarity, doc));
+    invert.run(doc);
+    EXPECT_EQ(doc.settings.lms6Polarity, 0);
+    EXPECT_EQ(doc.settings.m10pPolarity, 0);
 }
 
 TEST(Commands, SourcesShowTheirDevicesAndTheSelection) {

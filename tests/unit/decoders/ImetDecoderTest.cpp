@@ -1,0 +1,327 @@
+#include "core/decoders/other/ImetDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "FlightModel.h"
+#include "FrameBytes.h"
+#include "ImetModule.h"
+#include "Modem.h"
+#include "core/acquisition/NumericHelpers.h"
+#include "core/acquisition/Text.h"
+#include "core/display/CommandTable.h"
+#include "support/FakeAudioInput.h"
+#include "support/TempDir.h"
+#include "support/TestDocument.h"
+
+namespace teltrace {
+namespace {
+
+using sondegen::FlightModel;
+using sondegen::FlightParameters;
+using sondegen::ImetModule;
+using sondegen::ImetOptions;
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = test::ReadBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Collects the points announced to the observers.
+struct Announced : PointObserver {
+    std::vector<int> points;
+    void PointAdded(int index) override { points.push_back(index); }
+};
+
+struct ImetMessages : ::testing::Test {
+    test::TempDir logs;
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    ImetDecoder& imet = *doc.Imet();
+    Announced announced;
+
+    void SetUp() override {
+        doc.settings.logDirectory = logs.slashed();
+        doc.settings.decode = static_cast<int32_t>(DecoderMode::Imet);
+        doc.store.ResetAtCaptureStart(true);
+        doc.outputs.AddPointObserver(&announced);
+    }
+    void TearDown() override { doc.outputs.RemovePointObserver(&announced); }
+
+    static std::vector<uint8_t> Gps(double lat, double lon, int altitudeField, int second = 5) {
+        std::vector<uint8_t> b(18);
+        b[0] = 1;
+        b[1] = 2;
+        sondegen::PutLeFloat(b.data(), 2, static_cast<float>(lat));
+        sondegen::PutLeFloat(b.data(), 6, static_cast<float>(lon));
+        sondegen::PutLe16(b.data(), 10, static_cast<uint32_t>(altitudeField));
+        b[13] = 10;
+        b[14] = 0;
+        b[15] = static_cast<uint8_t>(second);
+        return ImetModule::Seal(b);
+    }
+    static std::vector<uint8_t> Ptu(double pressure, double temperature, double humidity) {
+        std::vector<uint8_t> b(14);
+        b[0] = 1;
+        b[1] = 1;
+        sondegen::PutLe24(b.data(), 4, static_cast<uint32_t>(std::lround(pressure * 100)));
+        sondegen::PutLe16(b.data(), 7,
+                          static_cast<uint32_t>(std::lround(temperature * 100)) & 0xFFFF);
+        sondegen::PutLe16(b.data(), 9, static_cast<uint32_t>(std::lround(humidity * 100)));
+        return ImetModule::Seal(b);
+    }
+    static std::vector<uint8_t> GpsExtended(float a, float b, float vertical) {
+        std::vector<uint8_t> m(30);
+        m[0] = 1;
+        m[1] = 5;
+        sondegen::PutLeFloat(m.data(), 2, 52.5f);
+        sondegen::PutLeFloat(m.data(), 6, 13.5f);
+        sondegen::PutLe16(m.data(), 10, 6000);
+        sondegen::PutLeFloat(m.data(), 13, a);
+        sondegen::PutLeFloat(m.data(), 17, b);
+        sondegen::PutLeFloat(m.data(), 21, vertical);
+        m[25] = 10;
+        m[26] = 0;
+        m[27] = 9;
+        return ImetModule::Seal(m);
+    }
+    static std::vector<uint16_t> Characters(const std::vector<uint8_t>& bytes) {
+        std::vector<uint16_t> c(kImetMessageCharacters, ImetCharacter(0x55));
+        for (size_t k = 0; k < bytes.size(); ++k)
+            c[k] = ImetCharacter(bytes[k]);
+        return c;
+    }
+    bool Decode(const std::vector<uint8_t>& bytes) { return imet.DecodeMessage(Characters(bytes)); }
+};
+
+TEST_F(ImetMessages, AGpsMessageOpensAPointTheMessagesAfterItComplete) {
+    const PointHistory& p = doc.store.points;
+    ASSERT_TRUE(Decode(Ptu(1001.5, 12.25, 60)));  // before any GPS: into slot 0
+    EXPECT_EQ(p.pointCount, 0);
+    EXPECT_EQ(p.pointPressure[0], 1001.5);
+
+    ASSERT_TRUE(Decode(Gps(-34.5, -56.25, 5000 + 1234, 7)));
+    ASSERT_EQ(p.pointCount, 1);
+    EXPECT_EQ(p.pointLat[1], -34.5);
+    EXPECT_EQ(p.pointLon[1], -56.25);
+    EXPECT_EQ(p.pointHeight[1], 1234);
+    EXPECT_EQ(p.pointGpsTowMs[1], 36007000);
+    EXPECT_EQ(doc.store.record.dateTime, "10:00:07");
+    EXPECT_EQ(doc.store.record.pressurealt, 1234);
+    EXPECT_TRUE(announced.points.empty());
+
+    // A PTU message leaves position and wind alone and opens no point.
+    doc.store.points.pointWindDir[1] = 123;
+    ASSERT_TRUE(Decode(Ptu(850.25, -5.5, 42.5)));
+    EXPECT_EQ(p.pointCount, 1);
+    EXPECT_EQ(p.pointLat[1], -34.5);
+    EXPECT_EQ(p.pointWindDir[1], 123);
+    EXPECT_EQ(p.pointPressure[1], 850.25);
+    EXPECT_EQ(p.pointTemperature[1], -5.5);
+    EXPECT_EQ(p.pointHumidity[1], 42.5);
+    EXPECT_EQ(p.pointStatusOk[1], 1);
+    EXPECT_EQ(doc.store.record.dewpoint, DewPointText(-5.5, 42.5));
+
+    // The next GPS message completes the point; a stop completes the last one.
+    ASSERT_TRUE(Decode(Gps(-34.6, -56.3, 5000 + 1240, 8)));
+    EXPECT_EQ(announced.points, std::vector<int>{1});
+    imet.CaptureStopped();
+    EXPECT_EQ(announced.points, (std::vector<int>{1, 2}));
+    imet.CaptureStopped();
+    EXPECT_EQ(announced.points.size(), 2u);
+
+    const CurrentSondeRecord& r = doc.store.record;
+    EXPECT_EQ(r.hardware, "Imet");
+    EXPECT_EQ(r.blockFlags, 255);
+    EXPECT_EQ(r.calibrationMissing, 0u);
+    EXPECT_EQ(r.residual, 0.001);
+    EXPECT_EQ(doc.store.flight.sondeserial, "Imet");
+    EXPECT_EQ(doc.store.flight.lastFrameNumber, 0);
+}
+
+TEST_F(ImetMessages, ZeroValuesCountAsAbsent) {
+    const PointHistory& p = doc.store.points;
+    ASSERT_TRUE(Decode(Gps(52.25, 13.5, 5000 + 300)));
+    ASSERT_TRUE(Decode(Ptu(990, 10, 50)));
+    const std::string dewPoint = doc.store.record.dewpoint;
+    doc.store.points.pointLat[2] = 7;
+    doc.store.points.pointHeight[2] = 8;
+    ASSERT_TRUE(Decode(Gps(0, 13.75, 5000)));  // latitude 0, altitude 0
+    EXPECT_EQ(p.pointLat[2], 7);
+    EXPECT_EQ(p.pointLon[2], 13.75);
+    EXPECT_EQ(p.pointHeight[2], 8);
+    EXPECT_EQ(doc.store.record.latitude, 52.25);
+    EXPECT_EQ(doc.store.record.altitude, 300);
+    EXPECT_EQ(doc.store.flight.lastGoodPosition.latitude, 52.25);
+
+    // Humidity below 3 % is stored, but gives no dew point.
+    ASSERT_TRUE(Decode(Ptu(0, 0, 2.9)));
+    EXPECT_EQ(p.pointHumidity[2], 2.9);
+    EXPECT_EQ(doc.store.record.relativehumidity, 2.9);
+    EXPECT_EQ(doc.store.record.dewpoint, dewPoint);
+    EXPECT_EQ(doc.store.record.pressure, 990);
+
+    // Extended GPS: wind from its velocities only when velocity A is not 0.
+    doc.store.points.pointWindDir[2] = 11;
+    doc.store.points.pointWindSpeed[2] = 12;
+    ASSERT_TRUE(Decode(GpsExtended(0, 5, -2.5f)));
+    EXPECT_EQ(p.pointWindDir[2], 11);
+    EXPECT_EQ(p.pointWindSpeed[2], 12);
+    EXPECT_EQ(p.pointClimb[2], -2.5);
+    EXPECT_EQ(doc.store.record.vspeed, -2.5);
+    EXPECT_EQ(doc.store.flight.currentWind.climb, -2.5);
+    ASSERT_TRUE(Decode(GpsExtended(-3, 4, 0)));
+    EXPECT_NEAR(p.pointWindDir[2], -36.869897645844, 1e-9);
+    EXPECT_DOUBLE_EQ(p.pointWindSpeed[2], 5);
+    EXPECT_EQ(p.pointClimb[2], -2.5);
+    EXPECT_EQ(p.pointCount, 2);  // the extended GPS opens no point
+}
+
+TEST_F(ImetMessages, BrokenMessagesAreDroppedAndLogged) {
+    const std::vector<uint8_t> gps = Gps(52.25, 13.5, 5300);
+    std::vector<uint8_t> badCheck = gps;
+    badCheck[4] ^= 0x01;
+    std::vector<uint16_t> framing = Characters(gps);
+    framing[17] &= ~0x200;  // the check's last character loses its stop bit
+    std::vector<uint8_t> unknown = gps;
+    unknown[1] = 9;
+    std::vector<uint8_t> longAux(30, 0x11);
+    longAux[0] = 1;
+    longAux[1] = 3;
+    longAux[2] = 26;  // 31 bytes: longer than the characters read
+
+    EXPECT_FALSE(Decode(badCheck));
+    EXPECT_FALSE(imet.DecodeMessage(framing));
+    EXPECT_FALSE(Decode(unknown));
+    EXPECT_FALSE(Decode(longAux));
+    EXPECT_EQ(doc.store.points.pointCount, 0);
+    EXPECT_EQ(doc.store.points.pointStatusOk[0], 0);
+    EXPECT_EQ(doc.store.record.hardware, "undefined");
+    EXPECT_EQ(t.ui.infoRefreshes, 0);
+    EXPECT_EQ(
+        ReadText(logs / "msgtype.txt"),
+        "type 2\nhex " + HexText(badCheck.data(), badCheck.size()) + "\ntype 2\ntype 9\ntype 3\n");
+
+    std::vector<uint8_t> aux(11, 0x22);
+    aux[0] = 1;
+    aux[1] = 3;
+    aux[2] = 6;
+    EXPECT_TRUE(Decode(ImetModule::Seal(aux)));
+    EXPECT_EQ(doc.store.points.pointStatusOk[0], 1);
+    EXPECT_EQ(doc.store.points.pointCount, 0);
+    EXPECT_EQ(imet.SearchCountdown(), 11 * 40 - 10);
+}
+
+TEST_F(ImetMessages, TheLastPointIsRewrittenOnceTheHistoryIsFull) {
+    doc.store.points.pointCount = kLastPointIndex - 1;
+    ASSERT_TRUE(Decode(Gps(52.25, 13.5, 5300)));
+    EXPECT_EQ(doc.store.points.pointCount, kLastPointIndex);
+    ASSERT_TRUE(Decode(Gps(52.5, 13.75, 5400)));
+    EXPECT_EQ(doc.store.points.pointCount, kLastPointIndex);
+    EXPECT_EQ(doc.store.points.pointLat[kLastPointIndex], 52.5);
+    EXPECT_EQ(announced.points, std::vector<int>{kLastPointIndex});
+}
+
+TEST_F(ImetMessages, StartCommandAndModeButtonClearTheSearchPause) {
+    test::FakeAudioInput input;
+    test::TestDocument live(&input);
+    CTeltraceDoc& d = *live.doc;
+    d.settings.logDirectory = logs.slashed();
+    ASSERT_TRUE(d.Imet());
+    const std::vector<uint16_t> c = Characters(Gps(52.25, 13.5, 5300));
+    ASSERT_TRUE(d.Imet()->DecodeMessage(c));
+    EXPECT_GT(d.Imet()->SearchCountdown(), 0);
+    CommandOf(CommandId::ModeImet).run(d);
+    EXPECT_EQ(d.Imet()->SearchCountdown(), 0);
+    EXPECT_TRUE(CommandChecked(CommandOf(CommandId::StartImet), d));
+
+    ASSERT_TRUE(d.Imet()->DecodeMessage(c));
+    CommandOf(CommandId::StartImet).run(d);
+    ASSERT_TRUE(d.running);
+    EXPECT_EQ(d.Imet()->SearchCountdown(), 0);
+    EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");
+    d.StopCapture();
+}
+
+// Whole transmissions through the tone demodulator.
+struct ImetAudio : ImetMessages {
+    FlightModel model{FlightParameters{}};
+
+    std::vector<uint8_t> Render(const ImetOptions& o, int seconds, std::vector<std::string>* truth,
+                                sondegen::Impairments imp = {}, uint32_t seed = 1) {
+        const ImetModule module(o, model);
+        sondegen::FskRenderer renderer(ImetModule::kBitRate, ImetModule::kGaussianBt, imp, seed);
+        renderer.SetTones({ImetModule::kToneOfOne, ImetModule::kToneOfZero});
+        std::vector<uint8_t> audio;
+        renderer.Render(module.Bits(seconds, truth), seconds, {}, audio);
+        return audio;
+    }
+    int Decode(const std::vector<uint8_t>& audio) {
+        doc.store.points.pointCount = 0;
+        announced.points.clear();
+        imet.ResetForCaptureStart();
+        for (const uint8_t s : audio)
+            imet.ProcessImetSample(s);
+        imet.CaptureStopped();
+        return static_cast<int>(announced.points.size());
+    }
+};
+
+TEST_F(ImetAudio, ExtendedMessagesComeOutAsSent) {
+    ImetOptions o;
+    o.extended = true;
+    std::vector<std::string> truth;
+    ASSERT_EQ(Decode(Render(o, 4, &truth)), 4);
+    ASSERT_EQ(truth.size(), 4u);
+    const PointHistory& p = doc.store.points;
+    for (int k = 0; k < 4; ++k) {
+        const sondegen::FlightState s = model.At(k);
+        const int i = k + 1;
+        EXPECT_EQ(p.pointGpsTowMs[i], 36000000 + 1000 * k);
+        EXPECT_EQ(p.pointLat[i], static_cast<double>(static_cast<float>(s.lat)));
+        EXPECT_EQ(p.pointHeight[i], std::round(s.alt));
+        if (k < 3) {  // the last second's extended messages lie beyond the clip's end
+            EXPECT_NEAR(p.pointPressure[i], s.pressure, 0.005);
+            EXPECT_NEAR(p.pointTemperature[i], s.temperature, 0.005);
+            EXPECT_NEAR(p.pointWindDir[i], std::atan2(s.east, s.north) * 180 / 3.14159265358979,
+                        1e-4);
+            EXPECT_NEAR(p.pointClimb[i], s.climb, 1e-5);
+        }
+    }
+    EXPECT_EQ(ReadText(logs / "msgtype.txt").find("type 3\nhex 010306") != std::string::npos, true);
+}
+
+TEST_F(ImetAudio, AStartForgetsTheMessagesOfTheLastCapture) {
+    // The first second's GPS message is held whole, but not yet searched, when decoding stops.
+    std::vector<uint8_t> audio = Render(ImetOptions{}, 1, nullptr);
+    audio.resize(24000);
+    const std::vector<uint8_t> silence(48000, 128);
+    std::vector<uint8_t> both = audio;
+    both.insert(both.end(), silence.begin(), silence.end());
+    EXPECT_EQ(Decode(both), 1);  // one capture: the message comes out
+    Decode(audio);
+    EXPECT_EQ(Decode(silence), 0);                // a new capture: it does not
+    EXPECT_LT(doc.signalDisplay.raw.index, 800);  // the raw ring is drawn 800 entries long
+}
+
+TEST_F(ImetAudio, PointsDecodedAgainstNoise) {
+    struct Case {
+        double snrDb;
+        int minPoints, maxPoints;
+    };
+    const Case cases[] = {{10, 10, 10}, {0, 9, 10}, {-3, 5, 10}, {-6, 0, 8}, {-15, 0, 0}};
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.snrDb = c.snrDb;
+        imp.lowpassHz = 6000;
+        const int points = Decode(Render(ImetOptions{}, 10, nullptr, imp, 9));
+        EXPECT_GE(points, c.minPoints) << c.snrDb << " dB";
+        EXPECT_LE(points, c.maxPoints) << c.snrDb << " dB";
+    }
+}
+
+}  // namespace
+}  // namespace teltrace
