@@ -62,14 +62,15 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       regressions(store, settings.decode, settings.launchLat, services.ui),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
+      gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
-    const DecoderContext context{store,       settings, files, outputs,
-                                 regressions, clock_,   ui_,   running, signalDisplay};
+    const DecoderContext context{store,  settings, files,   outputs,      regressions,
+                                 clock_, ui_,      running, signalDisplay};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -79,6 +80,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     outputs.AttachFinder(&finder);
+    outputs.AttachGps(&gps);
     if (!settings.mapname.empty()) map.LoadCalibration();
 }
 

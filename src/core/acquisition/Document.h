@@ -18,8 +18,9 @@
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/display/MapState.h"
-#include "core/display/SondeFinder.h"
 #include "core/display/SignalDisplay.h"
+#include "core/display/SondeFinder.h"
+#include "core/gps/Rs92GpsSolution.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 
@@ -52,7 +53,7 @@ struct DocumentServices {
     AudioInput* audioInput = nullptr;        // the sound card (or the runner's one input)
     // Opens a recording to be read as if it were live audio (the "Source from file" choice).
     std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
-    bool saveSettingsAtExit = true;  // false: read the settings, never write them
+    bool saveSettingsAtExit = true;      // false: read the settings, never write them
     JpegDecoder* jpegDecoder = nullptr;  // none: JPEG charts cannot be shown
 };
 
@@ -72,6 +73,7 @@ class CTeltraceDoc {
     SondeFinder finder;
     SignalDisplay signalDisplay;
     MapState map;
+    Rs92GpsSolution gps;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
