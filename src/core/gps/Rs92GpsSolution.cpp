@@ -12,6 +12,7 @@
 #include "core/acquisition/TrackRegressions.h"
 #include "core/decoders/vaisala/Rs92Ptu.h"
 #include "core/gps/OrbitReaders.h"
+#include "core/gps/Pseudorange.h"
 #include "core/gps/SatelliteOrbitModel.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
@@ -21,15 +22,6 @@
 namespace teltrace {
 
 namespace {
-
-// Counts to kilometres: one count is one nanosecond of light time (10^12 / c in m/s).
-constexpr double kCountsPerKm = 3335.64095198152;
-constexpr double kLightKmPerSecond = 300000.0;
-constexpr double kSecondsPerDay = 86400.0;
-// The corrected pseudorange: D - (23000 - R) - 300000 tau + (1654.54 - 0.072727 R) / 1000.
-constexpr double kRangeBias = 23000.0;
-constexpr double kRangeTermConstant = 1654.54;
-constexpr double kRangeTermSlope = 0.072727;
 
 constexpr double kMaxDifference = 600.0;  // km
 constexpr int kMinDifferences = 3;
@@ -61,11 +53,6 @@ constexpr uint32_t kMsPerDay = 86400000;
 constexpr double kNoPressureHeight = -9999.0;
 constexpr std::string_view kOziHeader =
     "OziExplorer Waypoint File Version 1.0\nWGS 84\nReserved 2\nReserved 3\n";
-
-double CorrectedPseudorange(double measured, double clock, double range, double rangeForTerm) {
-    return measured - (kRangeBias - range) - kLightKmPerSecond * clock +
-           (kRangeTermConstant - kRangeTermSlope * rangeForTerm) / 1000;
-}
 
 double Weight(double range) {
     return (std::cos((range - kWeightCentre) * kWeightPi / kWeightHalfPeriod) + 1) / 2;
@@ -138,13 +125,13 @@ double Rs92GpsSolution::SolveGpsFrame(int f, double h0, double t) {
         if (usable & (uint32_t{1} << p)) continue;
         SatelliteWork& w = working[static_cast<size_t>(p)];
         const double r1 = SatellitePositionAndRange(p, centre.latitude, centre.longitude, h0, t);
-        w.lightTime = r1 / kLightKmPerSecond / kSecondsPerDay;
+        w.lightTime = LightTimeDays(r1);
         const double r2 =
             SatellitePositionAndRange(p, centre.latitude, centre.longitude, h0, t - w.lightTime);
         // Elements that make no orbit give no position; such a satellite is left out.
         if (!std::isfinite(r1) || !std::isfinite(r2)) continue;
         usable |= uint32_t{1} << p;
-        w.measuredRange = raw[c] / kCountsPerKm / rangeFactor;
+        w.measuredRange = MeasuredRangeKm(raw[c], rangeFactor);
         clock[static_cast<size_t>(p)] = SatelliteClockCorrection(orbits[static_cast<size_t>(p)], t);
         w.value = CorrectedPseudorange(w.measuredRange, clock[static_cast<size_t>(p)], r2, r1);
         used[static_cast<size_t>(usedCount++)] = p;
