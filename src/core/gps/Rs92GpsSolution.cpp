@@ -139,6 +139,10 @@ double Rs92GpsSolution::SolveGpsFrame(int f, double h0, double t) {
     // Without the reference satellite (or its orbit) nothing can be differenced.
     const bool referenceUsable =
         UsablePrn(referencePrn) && (usable & (uint32_t{1} << referencePrn));
+    if (!referenceUsable) {
+        for (SatelliteWork& w : working)
+            w.value = 0;
+    }
 
     const int steps = std::clamp(ctx_.settings.gpsFine, 1, kMaxGridSteps);
     const bool threeD = solutionMode == 1;
