@@ -263,10 +263,14 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
         record.longitude = lon;
         record.altitude = alt;
         record.residual = delta;
-        flight.lastGoodPosition = {lat, lon, alt};
-        flight.lastGoodPositionTime = ctx_.clock.now();
-        if (ctx_.outputs.FinderOpen()) {
-            ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
+        // A frame that found no position shows 0, 0, 0 in the record but does not send the
+        // finder and the other outputs to latitude 0, longitude 0.
+        if (delta < kNoSolutionDelta) {
+            flight.lastGoodPosition = {lat, lon, alt};
+            flight.lastGoodPositionTime = ctx_.clock.now();
+            if (ctx_.outputs.FinderOpen()) {
+                ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
+            }
         }
     }
 

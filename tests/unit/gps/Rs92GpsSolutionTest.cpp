@@ -295,6 +295,8 @@ TEST_F(GpsSolve, FramesWriteTheirFilesAndAFailedFrameOnlyDeltaAndSats) {
     gps.ProcessRs92GpsFrame(1);
     EXPECT_FALSE(p.pointPositionOk[1]);
     EXPECT_EQ(doc.store.record.residual, kNoSolutionDelta);
+    EXPECT_EQ(doc.store.record.latitude, 0);
+    EXPECT_EQ(doc.store.flight.lastGoodPosition.latitude, p.pointLat[0]);  // kept
 
     const std::string stem = doc.files.Stem();
     auto lines = [&](const std::string& prefix) {
