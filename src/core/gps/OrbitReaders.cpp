@@ -168,7 +168,10 @@ bool ReadRawEphemeris(const std::string& path, int weekRollovers, OrbitTable& or
         w.position = {};
     std::ifstream in(path);
     if (!in) return false;
+    return ParseRawEphemeris(in, weekRollovers, orbits);
+}
 
+bool ParseRawEphemeris(std::istream& in, int weekRollovers, OrbitTable& orbits) {
     bool stored = false;
     for (std::string line; NextLine(in, line);) {
         const auto bytes = EphemerisBytes(line);

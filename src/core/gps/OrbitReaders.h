@@ -20,6 +20,8 @@ bool ParseSemAlmanac(std::istream& in, int weekRollovers, OrbitTable& orbits);
 // satellite was stored.
 bool ReadRawEphemeris(const std::string& path, int weekRollovers, OrbitTable& orbits,
                       SatelliteWorkingTable& working);
+// The lines of an ephemeris file into a cleared table.
+bool ParseRawEphemeris(std::istream& in, int weekRollovers, OrbitTable& orbits);
 
 // Keeps per satellite the record whose reference time is nearest to `targetTime` (Julian
 // date); true when the first line of at least one record could be read.
