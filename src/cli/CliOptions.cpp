@@ -23,6 +23,12 @@ enum LongOnly {
     kRealtime,
     kJson,
     kSet,
+    kOrbit,
+    kOrbitKind,
+    kFlightDate,
+    kFlightHour,
+    kQnh,
+    kSolution,
 };
 
 template <typename T>
@@ -69,6 +75,13 @@ std::string CliUsage() {
         "      --start-time T  the recording's start, as seconds since 1970 or\n"
         "                      YYYY-MM-DDTHH:MM:SSZ; the clock then follows the audio\n"
         "      --realtime      read files no faster than real time\n"
+        "GPS tracking of the RS92 (launch site: the LaunchLat and LaunchLon settings):\n"
+        "      --orbit FILE    arm GPS tracking with this orbit file\n"
+        "      --orbit-kind K  almanac (SEM, default), ephemeris (raw) or rinex\n"
+        "      --flight-date YYYYMMDD  UTC date of mid flight (default: that of the start)\n"
+        "      --flight-hour H UTC hour of mid flight (default: the synoptic hour of the start)\n"
+        "      --qnh HPA       launch-site area QNH (default 1013.2)\n"
+        "      --solution 2d|3d  height from the pressure (default) or searched\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -97,6 +110,12 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"realtime", no_argument, nullptr, kRealtime},
         {"json", no_argument, nullptr, kJson},
         {"set", required_argument, nullptr, kSet},
+        {"orbit", required_argument, nullptr, kOrbit},
+        {"orbit-kind", required_argument, nullptr, kOrbitKind},
+        {"flight-date", required_argument, nullptr, kFlightDate},
+        {"flight-hour", required_argument, nullptr, kFlightHour},
+        {"qnh", required_argument, nullptr, kQnh},
+        {"solution", required_argument, nullptr, kSolution},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -151,6 +170,48 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 }
                 break;
             }
+            case kOrbit:
+                o.orbitFile = value;
+                break;
+            case kOrbitKind:
+                if (value == "almanac") {
+                    o.orbitKind = 0;
+                } else if (value == "ephemeris") {
+                    o.orbitKind = 1;
+                } else if (value == "rinex") {
+                    o.orbitKind = 2;
+                } else {
+                    result.error = "--orbit-kind takes almanac, ephemeris or rinex";
+                }
+                break;
+            case kFlightDate:
+                o.flightDate = value;
+                break;
+            case kFlightHour: {
+                int hour = 0;
+                if (!ParseNumber(value, hour) || hour < 0 || hour > 23) {
+                    result.error = "--flight-hour takes an hour 0 ... 23";
+                }
+                o.flightHour = hour;
+                break;
+            }
+            case kQnh: {
+                char* end = nullptr;
+                o.qnh = std::strtod(value.c_str(), &end);
+                if (value.empty() || *end != '\0' || !(o.qnh > 0)) {
+                    result.error = "--qnh takes a pressure in hPa";
+                }
+                break;
+            }
+            case kSolution:
+                if (value == "2d" || value == "2D") {
+                    o.solutionMode = 0;
+                } else if (value == "3d" || value == "3D") {
+                    o.solutionMode = 1;
+                } else {
+                    result.error = "--solution takes 2d or 3d";
+                }
+                break;
             case 'q':
                 o.quiet = true;
                 break;

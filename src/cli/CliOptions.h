@@ -22,6 +22,13 @@ struct CliOptions {
     std::optional<std::string> settingsFile;
     std::optional<int64_t> startTime;  // the audio's first sample, seconds since 1970
     std::vector<std::pair<std::string, std::string>> settingOverrides;  // --set NAME=VALUE
+    // GPS tracking of the RS92 armed from an orbit file (the launch site from the settings).
+    std::optional<std::string> orbitFile;
+    int orbitKind = 0;                      // 0 almanac, 1 ephemeris, 2 RINEX
+    std::optional<std::string> flightDate;  // YYYYMMDD; default: the synoptic date of the start
+    std::optional<int> flightHour;          // default: the synoptic hour of the start
+    double qnh = 1013.2;
+    int solutionMode = 0;  // 0: 2D, 1: 3D
     bool realtime = false;
     bool json = false;
     bool quiet = false;

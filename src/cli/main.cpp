@@ -14,6 +14,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FramePrinter.h"
 #include "core/acquisition/Document.h"
+#include "core/acquisition/NumericHelpers.h"
 #include "core/acquisition/Text.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/interfaces/UiHost.h"
@@ -161,6 +162,23 @@ int Run(const CliOptions& o) {
     } else {
         doc.devices[0] = {-1, ""};
         doc.settings.soundcard = 0;
+    }
+
+    if (o.orbitFile) {
+        // The mid-flight date and hour default to the synoptic hour nearest the start.
+        const std::string stem = SynopticFileName(clock.now(), "");
+        LaunchData launch;
+        launch.dateText = o.flightDate.value_or(stem.substr(0, 8));
+        launch.hour = o.flightHour.value_or(std::atoi(stem.substr(8, 2).c_str()));
+        launch.latitude = doc.settings.launchLat;
+        launch.longitude = doc.settings.launchLon;
+        launch.qnh = o.qnh;
+        launch.kind = static_cast<OrbitDataKind>(o.orbitKind);
+        launch.solutionMode = o.solutionMode;
+        launch.orbitFile = *o.orbitFile;
+        if (!doc.gps.Arm(launch)) {
+            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
+        }
     }
 
     const DecoderMode mode = o.mode.value_or(static_cast<DecoderMode>(doc.settings.decode));

@@ -182,6 +182,46 @@ TEST(Cli, InputThatCannotBeReadGivesOneLineNamingItAndExitsWithThree) {
     }
 }
 
+// Arming GPS tracking fails with the orbit kind's message before any decoding; a bad date or
+// kind is refused likewise.
+TEST(Cli, OrbitFilesThatCannotBeReadStopTheRun) {
+    test::TempDir dir;
+    const std::string missing = dir / "missing.alm";
+    std::ofstream(dir / "empty.alm") << "";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--orbit", missing}, 3, "teltrace-cli: SEM file reading failed (" + missing + ")"},
+        {{"--orbit", missing, "--orbit-kind", "ephemeris"},
+         3,
+         "teltrace-cli: Ephemeris file reading failed"},
+        {{"--orbit", dir / "empty.alm", "--orbit-kind", "rinex"},
+         3,
+         "teltrace-cli: Rinex file reading failed"},
+        {{"--orbit", missing, "--flight-date", "2026121"},
+         3,
+         "teltrace-cli: Launch date format is wrong"},
+        {{"--orbit", missing, "--orbit-kind", "yuma"},
+         2,
+         "teltrace-cli: --orbit-kind takes almanac, ephemeris or rinex"},
+        {{"--orbit", missing, "--solution", "4d"}, 2, "teltrace-cli: --solution takes 2d or 3d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args = {"-m", "rs92sgp", "--log-dir", dir / "logs"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(dir / "flight.wav");
+        const CliRun run = RunCli(dir, args);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err.rfind(c.says, 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(Cli, PipedAudioIsDecodedToItsEnd) {
     test::TempDir dir;
     const std::vector<uint8_t> silence(3 * 48000, 128);

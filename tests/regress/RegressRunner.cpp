@@ -5,7 +5,9 @@
 //   regress_runner --cli PATH [--rebuild] CASE_DIR
 //
 // case.json (optional): {"mode": "rs41", "args": ["--speaker"], "start_time": "...",
-//                        "tolerance": {"field": absolute, ...}, "ignore": ["field", ...]}
+//                        "tolerance": {"field": absolute, ...}, "ignore": ["field", ...],
+//                        "truth_tolerance": {"field": absolute, ...}}
+// "{case}" in an argument stands for the case folder (files kept beside the clip).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +83,9 @@ fs::path FindClip(const fs::path& dir) {
 
 // Decoded values against the synthesizer's truth, frame by frame: what a block that passed
 // its check says must be what was sent.
-int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth) {
+// Positions that the receiver solved itself (the RS92's) take the case's wider tolerances.
+int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth,
+               const json& tolerances) {
     struct Field {
         const char* name;
         double tolerance;
@@ -118,7 +122,7 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth)
             if (!d.contains(f.name) || !t->contains(f.name)) continue;
             const double got = d[f.name].get<double>();
             const double sent = (*t)[f.name].get<double>();
-            if (std::fabs(got - sent) > f.tolerance) {
+            if (std::fabs(got - sent) > tolerances.value(f.name, f.tolerance)) {
                 ++errors;
                 std::cerr << "frame " << d["frame"] << ": " << f.name << " " << got << ", sent "
                           << sent << "\n";
@@ -171,8 +175,12 @@ int main(int argc, char** argv) {
         config.value("start_time", kDefaultStartTime),
         "-m",
         config.value("mode", caseDir.parent_path().filename().string())};
-    for (const auto& extra : config.value("args", json::array()))
-        command.push_back(extra.get<std::string>());
+    for (const auto& extra : config.value("args", json::array())) {
+        std::string arg = extra.get<std::string>();
+        for (size_t at; (at = arg.find("{case}")) != std::string::npos;)
+            arg.replace(at, 6, caseDir.string());
+        command.push_back(arg);
+    }
     command.push_back(clip.string());
     int status = 0;
     const std::string output = Capture(command, status);
@@ -191,7 +199,8 @@ int main(int argc, char** argv) {
 
     const std::vector<json> got = ParseLines(output);
     const int truthErrors = fs::exists(caseDir / "truth.jsonl")
-                                ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl")))
+                                ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl")),
+                                             config.value("truth_tolerance", json::object()))
                                 : 0;
     if (truthErrors) {
         std::cerr << caseDir.filename().string() << ": " << truthErrors

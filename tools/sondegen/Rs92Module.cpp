@@ -1,15 +1,23 @@
 #include "Rs92Module.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "FrameBytes.h"
 #include "core/acquisition/NumericHelpers.h"
 #include "core/acquisition/SondeStore.h"
 #include "core/decoders/vaisala/Rs92AgpDecoder.h"
 #include "core/decoders/vaisala/Rs92Ptu.h"
+#include "core/gps/OrbitReaders.h"
+#include "core/gps/Pseudorange.h"
+#include "core/gps/Rs92GpsSolution.h"
+#include "core/gps/SatelliteOrbitModel.h"
 
 namespace sondegen {
 
@@ -55,7 +63,102 @@ void AppendSlot(std::vector<uint8_t>& bits, uint8_t raw) {
     bits.push_back(ones % 2 == 0 ? 1 : 0);
 }
 
+// The constellation: 31 satellites in six planes 60 degrees apart, five or six to a plane.
+constexpr int kSatellites = 31;
+constexpr int kPlanes = 6;
+constexpr int kAlmanacApplicability = 303104;  // s of week, Wednesday 12:11:44
+constexpr double kMinElevation = 10.0;         // degrees
+constexpr double kDegree = 3.14159265358979323846 / 180;
+constexpr int kChannels = 12;
+
+// The receiver's clock offset: 5000 km of light time, drifting 0.3 km a second.
+constexpr double kClockOffsetKm = 5000.0;
+constexpr double kClockDriftKmPerSecond = 0.3;
+constexpr uint32_t kMsPerDay = 86400000;
+
+double FlightDayJulianDate() {
+    return teltrace::JulianDate(kRs92FlightYear, kRs92FlightMonth, kRs92FlightDay, 0, 0, 0);
+}
+
 }  // namespace
+
+std::string Rs92AlmanacText() {
+    const double days = FlightDayJulianDate() - teltrace::GpsEpochJulianDate();
+    const int week = static_cast<int>(days / 7) % 1024;
+    std::string text;
+    char line[400];
+    std::snprintf(line, sizeof line, "%d TELTRACE.ALM\n%d %d\n", kSatellites, week,
+                  kAlmanacApplicability);
+    text += line;
+    for (int index = 0; index < kSatellites; ++index) {
+        const int prn = index + 1;
+        const int plane = index % kPlanes;
+        const int slot = index / kPlanes;
+        const double e = 0.002 + 0.0007 * (prn % 10);
+        const double inclinationOffset = 0.0096 - 0.0002 * (prn % 3);
+        const double rate = -2.6e-9;
+        const double sqrtA = 5153.6 + 0.35 * ((prn * 7) % 11 - 5);
+        const double node = -1.0 + plane * (2.0 / kPlanes) + 0.01 * slot;
+        const double perigee = -0.9 + 0.06 * prn;
+        const double anomaly = -1.0 + slot * (2.0 / 6) + 0.07 * plane;
+        const double af0 = ((prn % 7) - 3) * 5e-5;
+        const double af1 = ((prn % 5) - 2) * 3.6e-12;
+        std::snprintf(line, sizeof line,
+                      "\n%d\n%d\n0\n% .10E % .10E % .10E\n% .10E % .10E % .10E\n"
+                      "% .10E % .10E % .10E\n0\n11\n",
+                      prn, prn + 40, e, inclinationOffset, rate, sqrtA, node, perigee, anomaly, af0,
+                      af1);
+        text += line;
+    }
+    return text;
+}
+
+Rs92Module::Rs92Module(bool agp) {
+    options_.agp = agp;
+    std::istringstream almanac(Rs92AlmanacText());
+    teltrace::ParseSemAlmanac(almanac, teltrace::WeekRolloversAt(FlightDayJulianDate()), orbits_);
+}
+
+double Rs92Module::ClockOffsetKm(uint32_t towMs) {
+    return kClockOffsetKm + kClockDriftKmPerSecond * (towMs % kMsPerDay) / 1000.0;
+}
+
+std::array<Rs92Channel, 12> Rs92Module::Channels(double lat, double lon, double alt,
+                                                 uint32_t towMs) const {
+    using namespace teltrace;
+    const double t = FlightDayJulianDate() + (towMs % kMsPerDay) / static_cast<double>(kMsPerDay);
+    const Ecef receiver = ReceiverPosition(lat, lon, alt);
+    const Ecef up{std::cos(lat * kDegree) * std::cos(lon * kDegree),
+                  std::cos(lat * kDegree) * std::sin(lon * kDegree), std::sin(lat * kDegree)};
+    std::vector<std::pair<double, int>> visible;  // elevation, PRN
+    for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p) {
+        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
+        if (orbit.sqrtA == 0) continue;
+        const Ecef s = SatellitePosition(orbit, t);
+        const double range = DistanceKm(s, receiver);
+        const double sine =
+            ((s.x - receiver.x) * up.x + (s.y - receiver.y) * up.y + (s.z - receiver.z) * up.z) /
+            range;
+        const double elevation = std::asin(sine) / kDegree;
+        if (elevation > kMinElevation) visible.emplace_back(elevation, p);
+    }
+    std::sort(visible.begin(), visible.end(), std::greater<>());
+    std::array<Rs92Channel, 12> channels{};
+    for (size_t c = 0; c < visible.size() && c < channels.size(); ++c) {
+        const int p = visible[c].second;
+        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
+        // The range the signal travelled: from the satellite where it was when it sent.
+        const double nowRange = DistanceKm(SatellitePosition(orbit, t), receiver);
+        const double range =
+            DistanceKm(SatellitePosition(orbit, t - LightTimeDays(nowRange)), receiver);
+        // The measured range whose corrected value at the true position is the clock offset.
+        const double measured =
+            ClockOffsetKm(towMs) -
+            CorrectedPseudorange(0, SatelliteClockCorrection(orbit, t), range, range);
+        channels[c] = {p, PseudorangeCount(measured, kDefaultRangeFactor)};
+    }
+    return channels;
+}
 
 std::vector<uint8_t> Rs92Module::Calibration() const {
     std::vector<uint8_t> image(kFragments * 16, 0);
@@ -180,16 +283,17 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
 
     // GPS: time of week, twelve channels with their satellites and raw records.
     PutLe32(f, 67, tow);
+    const std::array<Rs92Channel, kChannels> channels = Channels(s.lat, s.lon, s.alt, tow);
     for (int w = 0; w < 4; ++w) {
         uint32_t word = 0;
         for (int j = 0; j < 3; ++j)
-            word |= static_cast<uint32_t>(1 + 3 * w + j) << (5 * j);
+            word |= static_cast<uint32_t>(channels[static_cast<size_t>(3 * w + j)].prn) << (5 * j);
         PutLe16(f, 73 + 2 * w, word);
     }
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < kChannels; ++k) {
         f[81 + k] = static_cast<uint8_t>(((k % 9) + 3) << 4 | 0x0F);
         const int at = 93 + 8 * k;
-        PutLe32(f, at, static_cast<uint32_t>(20000000 + 7919 * k + 13 * index));
+        PutLe32(f, at, static_cast<uint32_t>(channels[static_cast<size_t>(k)].raw));
         PutLe24(f, at + 4, static_cast<uint32_t>(4000 + 97 * k));
         f[at + 7] = static_cast<uint8_t>(k);
     }
@@ -213,9 +317,10 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
         char line[512];
         std::snprintf(line, sizeof line,
                       "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
-                      "\"alt\":%.2f,\"pressure\":%.3f,\"temperature\":%.3f,\"humidity\":%.3f,"
+                      "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"pressure\":%.3f,\"temperature\":%."
+                      "3f,\"humidity\":%.3f,"
                       "\"aux\":\"%016llX\",\"damaged\":[%s]}",
-                      index, frameNumber, o.serial.c_str(), fragment, tow, s.alt,
+                      index, frameNumber, o.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
                       teltrace::Rs92PressureOf(cal, ch), teltrace::Rs92Temperature(cal, ch),
                       teltrace::Rs92Humidity(cal, ch), static_cast<unsigned long long>(aux),
                       damaged.c_str());
@@ -225,6 +330,7 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
 }
 
 Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const {
+    if (!options_.orbitFile.empty()) std::ofstream(options_.orbitFile) << Rs92AlmanacText();
     Transmission t;
     t.bitRate = 4800;
     t.gaussianBt = 0.5;
@@ -270,6 +376,8 @@ bool Rs92Module::TakeOption(const std::string& name, const std::function<const c
         options_.firstFrame = std::atoi(value());
     } else if (name == "--fragment") {
         options_.firstFragment = std::atoi(value());
+    } else if (name == "--orbit") {
+        options_.orbitFile = value();
     } else if (name == "--corrupt") {
         const std::string spec = value();
         const size_t at = spec.find('@');
@@ -292,7 +400,9 @@ std::string_view Rs92Module::OptionsHelp() const {
            "  --frame N             first frame number (default 2000)\n"
            "  --fragment N          first calibration fragment (default 0)\n"
            "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gps, aux); may be "
-           "repeated\n";
+           "repeated\n"
+           "  --orbit FILE          write the tracked satellites' SEM almanac (flight date "
+           "2026-12-16)\n";
 }
 
 }  // namespace sondegen

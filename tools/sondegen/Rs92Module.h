@@ -5,6 +5,7 @@
 // between one frame a second) or as AGP (4800 bit/s NRZ, two whitened frames a second).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "SondeModule.h"
+#include "core/gps/OrbitTable.h"
 
 namespace sondegen {
 
@@ -24,11 +26,26 @@ struct Rs92Options {
     double frequencyMHz = 403.5;
     int frameLimit = 7200;
     std::set<std::pair<std::string, int>> corrupt;  // (block, frame index)
+    std::string orbitFile;  // where to write the satellites' almanac (empty: nowhere)
+};
+
+// The satellites the RS92 tracks: a fixed constellation of 31, published as a SEM almanac for
+// the flight date. Its GPS week holds the frames' default time of week, Wednesday 12:00 of
+// 2026-12-16, so a receiver solving with the almanac at that date finds the flight.
+inline constexpr int kRs92FlightYear = 2026;
+inline constexpr int kRs92FlightMonth = 12;
+inline constexpr int kRs92FlightDay = 16;
+std::string Rs92AlmanacText();
+
+// What the sonde's receiver measured for one satellite.
+struct Rs92Channel {
+    int prn = 0;
+    int32_t raw = 0;  // pseudorange count
 };
 
 class Rs92Module : public SondeModule {
   public:
-    explicit Rs92Module(bool agp) { options_.agp = agp; }
+    explicit Rs92Module(bool agp);
 
     bool TakeOption(const std::string& name, const std::function<const char*()>& value,
                     std::string& error) override;
@@ -41,9 +58,16 @@ class Rs92Module : public SondeModule {
     std::vector<uint8_t> Calibration() const;
     const Rs92Options& Options() const { return options_; }
     Rs92Options& Options() { return options_; }
+    // The twelve channels at a true position and time of week: the highest satellites, with
+    // counts that the solution's relation turns back into their ranges plus the receiver's
+    // clock offset; unused channels carry PRN 0.
+    std::array<Rs92Channel, 12> Channels(double lat, double lon, double alt, uint32_t towMs) const;
+    // The receiver's clock offset, as a range (km), at a time of week.
+    static double ClockOffsetKm(uint32_t towMs);
 
   private:
     Rs92Options options_;
+    teltrace::OrbitTable orbits_{};
 };
 
 }  // namespace sondegen

@@ -63,6 +63,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       regressions(store, settings.decode, settings.launchLat, services.ui),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
+      gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -80,6 +81,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     outputs.AttachFinder(&finder);
+    outputs.AttachGps(&gps);
     if (!settings.mapname.empty()) map.LoadCalibration();
 }
 

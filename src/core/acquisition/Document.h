@@ -20,6 +20,7 @@
 #include "core/display/MapState.h"
 #include "core/display/SignalDisplay.h"
 #include "core/display/SondeFinder.h"
+#include "core/gps/Rs92GpsSolution.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 
@@ -73,6 +74,7 @@ class CTeltraceDoc {
     SondeFinder finder;
     SignalDisplay signalDisplay;
     MapState map;
+    Rs92GpsSolution gps;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 

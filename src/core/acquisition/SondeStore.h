@@ -75,8 +75,8 @@ struct PointHistory {
 
     std::vector<std::string> pointAuxHex;
 
-    // Wind per 120-point slot, from the GPS processing; nothing fills it yet, so it stays 0
-    // and the graphs draw no wind barbs.
+    // Wind per 120-point slot (knots, degrees), filled by the RS92 GPS solution; 0 where
+    // none was found, and the graphs draw no wind barb there.
     std::array<double, kWindProfileSlots> windProfileSpeed{};
     std::array<double, kWindProfileSlots> windProfileDir{};
 

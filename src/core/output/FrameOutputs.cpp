@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/display/SondeFinder.h"
+#include "core/gps/Rs92GpsSolution.h"
 
 namespace teltrace {
 
@@ -16,6 +17,14 @@ bool FrameOutputs::FinderOpen() const {
 
 void FrameOutputs::SetFinderTarget(const GeoPosition& target, const LatLon& landing) {
     if (finder_) finder_->SetTarget(target, landing);
+}
+
+bool FrameOutputs::Rs92GpsArmed() const {
+    return gps_ && gps_->gpsArmed;
+}
+
+void FrameOutputs::ProcessRs92GpsFrame(int point) {
+    if (gps_) gps_->ProcessRs92GpsFrame(point);
 }
 
 }  // namespace teltrace

@@ -11,6 +11,7 @@
 namespace teltrace {
 
 class SondeFinder;
+class Rs92GpsSolution;
 
 struct LiveFix {
     double latitude = 0;
@@ -47,9 +48,14 @@ class FrameOutputs {
     void SetFinderTarget(const GeoPosition& target, const LatLon& landing);
     void AttachFinder(SondeFinder* finder) { finder_ = finder; }
 
-    // The RS92 position solution from raw pseudoranges; not armed until it exists.
-    bool Rs92GpsArmed() const { return false; }
-    void ProcessRs92GpsFrame(int /*point*/) {}
+    // The Memory-Map track; off until the Memory-Map output exists.
+    bool MemoryMapOn() const { return false; }
+    void AddMemoryMapPoint(double /*lat*/, double /*lon*/, float /*height*/) {}
+
+    // The RS92 position solution from raw pseudoranges, once the document attaches it.
+    bool Rs92GpsArmed() const;
+    void ProcessRs92GpsFrame(int point);
+    void AttachGps(Rs92GpsSolution* gps) { gps_ = gps; }
 
     void AddPointObserver(PointObserver* observer) { observers_.push_back(observer); }
     void RemovePointObserver(PointObserver* observer);
@@ -61,6 +67,7 @@ class FrameOutputs {
   private:
     std::vector<PointObserver*> observers_;
     SondeFinder* finder_ = nullptr;
+    Rs92GpsSolution* gps_ = nullptr;
 };
 
 }  // namespace teltrace
