@@ -91,22 +91,27 @@ void M10PilotDecoder::ProcessM10PilotSample(uint8_t sample) {
     int32_t s = static_cast<int32_t>(sample) - 128;
     if (ctx_.settings.m10pPolarity) s = -s;
     samples_[static_cast<size_t>(index_)] = s;
+    samples_[static_cast<size_t>(index_ + kRing)] = s;
     ctx_.signalDisplay.raw.Write(s, kRing);
     index_ = (index_ + 1) % kRing;
     const int i = index_;
     const auto at = [i](int k) { return static_cast<size_t>((i + k + kRing) % kRing); };
 
-    // The swing of the newest 200 samples, from their 5-sample averages.
+    // The swing of the newest 200 samples, from their 5-sample averages. The run from two
+    // before the window to two after it (which reaches the oldest samples) lies unwrapped in
+    // the doubled ring.
+    const int first = i - kLevelWindow - kLevelAverage;
+    const int32_t* w = samples_.data() + (first < 0 ? first + kRing : first) + kLevelAverage;
     int32_t high = kHighStart;
     int32_t low = kLowStart;
     int32_t sum = 0;
-    for (int k = -kLevelWindow - kLevelAverage; k <= -kLevelWindow + kLevelAverage; ++k)
-        sum += samples_[at(k)];
-    for (int p = -kLevelWindow; p < 0; ++p) {
+    for (int k = -kLevelAverage; k <= kLevelAverage; ++k)
+        sum += w[k];
+    for (int p = 0; p < kLevelWindow; ++p) {
         const int32_t average = sum / (2 * kLevelAverage + 1);
-        if (average > high) high = samples_[at(p)];
-        if (average < low) low = samples_[at(p)];
-        sum += samples_[at(p + kLevelAverage + 1)] - samples_[at(p - kLevelAverage)];
+        if (average > high) high = w[p];
+        if (average < low) low = w[p];
+        sum += w[p + kLevelAverage + 1] - w[p - kLevelAverage];
     }
     const int32_t threshold = (high + low) / 2;
     const size_t q = at(-kDecisionDelay);

@@ -61,7 +61,9 @@ class M10PilotDecoder final : public SampleDecoder {
     void SearchFrame();
 
     DecoderContext ctx_;
-    std::array<int32_t, kRing> samples_{};
+    // Every sample is kept twice, at its position and one ring further, so that the level
+    // window is read as one run without wrapping.
+    std::array<int32_t, 2 * kRing> samples_{};
     std::array<uint8_t, kRing> bits_{};
     int index_ = 0;  // the oldest sample
     // Position of the oldest sample counted from the last start, and the bit edges among the
