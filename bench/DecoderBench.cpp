@@ -44,6 +44,7 @@ struct Family {
     double framesPerSecond;
     int32_t frameLength = 0;  // the M2K2trigger setting, 0: default
     int firstPoint = 0;       // points before it are no frames of their own
+    bool live = false;        // decoded as a running capture (the SRS take messages only then)
 };
 
 const std::vector<Family>& Families() {
@@ -61,6 +62,10 @@ const std::vector<Family>& Families() {
         // iMet: point 0 holds what came before the first GPS message, and the newest point
         // stays open for the messages after its GPS message.
         {"imet", DecoderMode::Imet, false, 10, {3, 0, -2, -4, -6}, Stored, 59.0 / 60, 0, 1},
+        // SRS: a point per altitude message; the decoder reads two seconds behind the audio.
+        {"c34", DecoderMode::SrsC34, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
+        {"c50", DecoderMode::SrsC50, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
+        {"m10pilot", DecoderMode::M10Pilot, false, 25, {12, 9, 7, 6, 4}, Stored, 1},
     };
     return families;
 }
@@ -113,8 +118,12 @@ struct DecodingDocument {
         doc.store.ResetAtCaptureStart(true);
         if (f.mode == DecoderMode::Rs41) doc.Rs41()->rs41SpeakerAudio = f.speaker;
         decoder().ResetForCaptureStart();
+        doc.running = f.live;
     }
-    ~DecodingDocument() { std::filesystem::remove_all(logs); }
+    ~DecodingDocument() {
+        doc.running = false;
+        std::filesystem::remove_all(logs);
+    }
     SampleDecoder& decoder() { return *doc.DecoderFor(doc.settings.decode); }
 
     std::string logs =

@@ -136,8 +136,9 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         std::string says;
     };
     const Case cases[] = {
-        {{"-m", "c34", "file.wav"},
-         "teltrace-cli: SRS-C34 decoding is not available in this version of Teltrace\n"},
+        {{"-m", "rs80", "file.wav"},
+         "teltrace-cli: Vaisala RS80 (analogue) decoding is not available in this version of "
+         "Teltrace\n"},
         {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
         {{"-m", "rs41"}, "teltrace-cli: no input given\n"},
         {{"-m", "rs99", "file.wav"}, "teltrace-cli: unknown decoder mode 'rs99'\n"},

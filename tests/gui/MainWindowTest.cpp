@@ -55,7 +55,7 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         TeltraceApp app(Options(dir));
         app.Frame().show();
         ASSERT_TRUE(app.Frame().Action(CommandId::StartRs41));
-        EXPECT_FALSE(app.Frame().Action(CommandId::ModeC34));  // no decoder yet, no command
+        EXPECT_FALSE(app.Frame().Action(CommandId::ModeAprs));  // no decoder yet, no command
         app.Frame().Run(CommandId::StartRs41);
         ASSERT_TRUE(app.Doc().running);
         EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());
@@ -121,7 +121,7 @@ TEST(MainWindow, DecodesBothRs92VariantsFromTheirStartCommands) {
     }
 }
 
-// The Meteomodem, Graw, LMS-6 and iMet families from their start commands, each to the end of
+// The Meteomodem, Graw, LMS-6, iMet and SRS families from their start commands, each to the end of
 // its recording.
 TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
     struct Case {
@@ -147,6 +147,13 @@ TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
         // Point 0 takes what came before the first GPS message; points 1 .. 5 one second each.
         {"imet/clean/clean.flac", CommandId::StartImet, 0x64, "Processing IMET sonde", "Imet", 5,
          255},
+        // The SRS decoders read two seconds behind: six seconds give four points.
+        {"c34/clean/clean.flac", CommandId::StartC34, 0x64, "Processing SRS-C34 sonde", "SRS-C34",
+         4},
+        {"c50/clean/clean.flac", CommandId::StartC50, 0x64, "Processing SRS-C50 sonde", "SRS-C50",
+         4},
+        {"m10pilot/clean/clean.flac", CommandId::StartM10Pilot, 0x64, "Processing M10 pilot sonde",
+         "M10 pilot", 5},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -4,10 +4,12 @@
 #include "DfmModule.h"
 #include "ImetModule.h"
 #include "Lms6Module.h"
+#include "M10PilotModule.h"
 #include "MeteomodemModule.h"
 #include "Rs41Module.h"
 #include "Rs92Module.h"
 #include "SondeModule.h"
+#include "SrsModule.h"
 
 namespace sondegen {
 
@@ -35,6 +37,17 @@ constexpr std::array kFamilies = {
     FamilyEntry{"dfm09", Make<Dfm09Family>},  // DFM-09 formulas
     FamilyEntry{"lms6", Make<Lms6Family>},
     FamilyEntry{"imet", Make<ImetFamily>},  // audio FSK
+    FamilyEntry{"c34",
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<SrsFamily>(teltrace::SrsVariant::C34));
+                }},  // audio FSK
+    FamilyEntry{"c50",
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<SrsFamily>(teltrace::SrsVariant::C50));
+                }},  // audio FSK
+    FamilyEntry{"m10pilot", Make<M10PilotFamily>},
 };
 
 }  // namespace

@@ -75,6 +75,10 @@ std::string SessionFiles::PathOf(SessionFile kind) const {
             return InLogDirectory("delta" + stem);
         case SessionFile::TextLog:
             return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, ".log"));
+        case SessionFile::SrsC34Log:
+            return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_C34.txt"));
+        case SessionFile::SrsC50Log:
+            return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_C50.txt"));
     }
     return {};
 }
@@ -84,6 +88,8 @@ bool SessionFiles::Enabled(SessionFile kind) const {
         case SessionFile::Data:
         case SessionFile::Ptu:
         case SessionFile::TextLog:
+        case SessionFile::SrsC34Log:
+        case SessionFile::SrsC50Log:
             return true;
         case SessionFile::Track:
             return settings_.outputTrack != 0;
@@ -170,6 +176,12 @@ bool SessionFiles::WriteMedianFile(const AnalogueRecords& r) {
 void SessionFiles::OpenM10PilotFile() {
     CloseM10PilotFile();
     m10PilotFile_ = std::fopen(InLogDirectory("M10_pilot_sonde" + Stem()).c_str(), "a");
+}
+
+void SessionFiles::AppendM10PilotLine(std::string_view line) {
+    if (!m10PilotFile_) return;
+    std::fwrite(line.data(), 1, line.size(), m10PilotFile_);
+    std::fflush(m10PilotFile_);
 }
 
 void SessionFiles::CloseM10PilotFile() {

@@ -26,6 +26,9 @@ enum class SessionFile {
     Delta,  // "delta": OutputDelta
     // "digitalsonde" ... ".log": always (the M10/M20 text lines)
     TextLog,
+    // "digitalsonde" ... "_C34.txt" / "_C50.txt": always (the SRS message logs)
+    SrsC34Log,
+    SrsC50Log,
 };
 
 class SessionFiles {
@@ -58,6 +61,9 @@ class SessionFiles {
     void CloseM10PilotFile();
     bool M10PilotFileOpen() const { return m10PilotFile_ != nullptr; }
     std::FILE* M10PilotFile() { return m10PilotFile_; }
+    // Writes a line to the M10 pilot raw file when it is open, at once, so that a crash
+    // loses nothing of the flight.
+    void AppendM10PilotLine(std::string_view line);
 
     // Appends one line to a file; false when it cannot be opened.
     static bool AppendLine(const std::string& path, std::string_view line);

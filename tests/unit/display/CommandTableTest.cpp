@@ -54,7 +54,7 @@ TEST(Commands, ModeButtonsCheckTheCurrentModeAndOnlyBuiltDecodersArePresent) {
     EXPECT_EQ(doc.settings.decode, 7);
     EXPECT_TRUE(Checked(CommandId::ModeRs41, doc));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeRs41)));
-    EXPECT_FALSE(CommandPresent(CommandOf(CommandId::ModeC34)));
+    EXPECT_FALSE(CommandPresent(CommandOf(CommandId::ModeAprs)));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::Stop)));
 }
 
@@ -73,6 +73,9 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
         {CommandId::StartDfm09, DecoderMode::Dfm09, "Processing Graw DFM09 sonde"},
         {CommandId::StartLms6, DecoderMode::Lms6, "Processing LMS-6 sonde"},
         {CommandId::StartImet, DecoderMode::Imet, "Processing IMET sonde"},
+        {CommandId::StartC34, DecoderMode::SrsC34, "Processing SRS-C34 sonde"},
+        {CommandId::StartC50, DecoderMode::SrsC50, "Processing SRS-C50 sonde"},
+        {CommandId::StartM10Pilot, DecoderMode::M10Pilot, "Processing M10 pilot sonde"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(CommandPresent(CommandOf(c.id)));
@@ -85,6 +88,11 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
         if (c.mode == DecoderMode::M10) {
             EXPECT_EQ(doc.store.flight.sondeTypeTag, "M2K2");
         }
+        // The M10 pilot's tag, and its raw file held open from start to stop.
+        EXPECT_EQ(doc.files.M10PilotFileOpen(), c.mode == DecoderMode::M10Pilot);
+        if (c.mode == DecoderMode::M10Pilot) {
+            EXPECT_EQ(doc.store.flight.sondeTypeTag, "M10p");
+        }
         CommandOf(CommandId::Stop).run(doc);
     }
     // The mode buttons of the three exist now; the frame length dialog belongs to the front end.
@@ -94,13 +102,24 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
     EXPECT_EQ(CommandOf(CommandId::M2k2TriggerByte).run, nullptr);
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeLms6)));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeImet)));
-    // Of the start items only iMet's carries the mode's check mark.
-    doc.settings.decode = static_cast<int32_t>(DecoderMode::Lms6);
-    EXPECT_FALSE(Checked(CommandId::StartLms6, doc));
-    EXPECT_FALSE(Checked(CommandId::StartImet, doc));
+    EXPECT_FALSE(doc.files.M10PilotFileOpen());
+    // Of these start items only iMet's and SRS-C50's carry the mode's check mark.
+    for (const Case& c : cases) {
+        doc.settings.decode = static_cast<int32_t>(c.mode);
+        const bool marked = c.mode == DecoderMode::Imet || c.mode == DecoderMode::SrsC50;
+        EXPECT_EQ(Checked(c.id, doc), marked) << c.caption;
+        doc.settings.decode = static_cast<int32_t>(DecoderMode::Lms6);
+        EXPECT_FALSE(Checked(c.id, doc)) << c.caption;
+    }
     CommandOf(CommandId::ModeImet).run(doc);
     EXPECT_TRUE(Checked(CommandId::StartImet, doc));
     EXPECT_TRUE(Checked(CommandId::ModeImet, doc));
+    for (const CommandId id : {CommandId::ModeC34, CommandId::ModeC50, CommandId::ModeM10Pilot}) {
+        ASSERT_TRUE(CommandPresent(CommandOf(id)));
+        CommandOf(id).run(doc);
+        EXPECT_TRUE(Checked(id, doc));
+    }
+    EXPECT_EQ(doc.settings.decode, static_cast<int32_t>(DecoderMode::M10Pilot));
 }
 
 TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {
@@ -115,6 +134,15 @@ TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {
     invert.run(doc);
     EXPECT_EQ(doc.settings.lms6Polarity, 0);
     EXPECT_EQ(doc.settings.m10pPolarity, 0);
+
+    const Command& pilot = CommandOf(CommandId::M10PilotPolarity);
+    EXPECT_EQ(pilot.text, "M10pilot polarity");
+    pilot.run(doc);
+    EXPECT_EQ(doc.settings.m10pPolarity, 1);
+    EXPECT_TRUE(Checked(CommandId::M10PilotPolarity, doc));
+    EXPECT_EQ(doc.settings.lms6Polarity, 0);
+    pilot.run(doc);
+    EXPECT_FALSE(Checked(CommandId::M10PilotPolarity, doc));
 }
 
 TEST(Commands, SourcesShowTheirDevicesAndTheSelection) {

@@ -17,13 +17,9 @@ namespace teltrace {
 
 namespace {
 
-constexpr double kOscillatorStep = 0.22252947963;  // 2 pi x 1700 / 48000
-constexpr double kTwoPi = 6.2831853072;
-constexpr double kPi = 3.1415926536;
+// Mixed at 1700 Hz, filtered over 15 samples, the phase change over 23 samples, summed per 10.
+constexpr PhaseStepParameters kDemodulation{0.22252947963, 15, 23, 10};
 constexpr double kRadToDeg = 57.29577951289617;
-constexpr int kFilterSamples = 15;
-constexpr int kPhaseLagSamples = 23;
-constexpr int kDecimation = 10;
 constexpr int kEntriesPerBit = 4;
 constexpr int kCharacterBits = 10;
 constexpr uint16_t kFirstCharacter = 0x202;  // start bit, 0x01, stop bit
@@ -93,19 +89,15 @@ uint16_t ImetCheck(std::span<const uint8_t> bytes) {
     return Crc16(bytes.data(), bytes.size() - 2, kCheckStart);
 }
 
-ImetDecoder::ImetDecoder(const DecoderContext& context) : ctx_(context) {}
+ImetDecoder::ImetDecoder(const DecoderContext& context)
+    : ctx_(context), demodulator_(kDemodulation) {}
 
 void ImetDecoder::ResetForCaptureStart() {
     // A message of the last capture still held in the rings must not be found again as the
     // first of the next flight, so they start empty.
-    inPhase_.fill(0);
-    quadrature_.fill(0);
-    angle_.fill(0);
-    phaseStep_.fill(0);
+    demodulator_.Reset();
     decimated_.fill(0);
-    ringIndex_ = 0;
     decimatedIndex_ = 0;
-    phase_ = 0;
     searchCountdown_ = 0;
     openPoint_ = -1;
 }
@@ -120,31 +112,10 @@ void ImetDecoder::CompleteOpenPoint() {
 }
 
 void ImetDecoder::ProcessImetSample(uint8_t sample) {
-    const int i = ringIndex_;
-    const auto at = [](int k) { return static_cast<size_t>((k + kRing) % kRing); };
-    const double s = static_cast<double>(static_cast<int32_t>(sample) - 128);
-    ctx_.signalDisplay.raw.Write(static_cast<int32_t>(sample) - 128, kRing);
-    inPhase_[at(i)] = s * std::cos(phase_);
-    quadrature_[at(i)] = s * std::sin(phase_);
-    phase_ += kOscillatorStep;
-    if (phase_ > kTwoPi) phase_ -= kTwoPi;
-
-    double si = 0;
-    double sq = 0;
-    for (int k = i - kFilterSamples; k < i; ++k) {
-        si += inPhase_[at(k)];
-        sq += quadrature_[at(k)];
-    }
-    angle_[at(i)] = std::atan2(si, sq);
-    double d = angle_[at(i)] - angle_[at(i - kPhaseLagSamples)];
-    if (d < -kPi) d += kTwoPi;
-    if (d > kPi) d -= kTwoPi;
-    phaseStep_[at(i)] = d;
-
-    if (i % kDecimation == 0) {
-        double sum = 0;
-        for (int k = i - kDecimation; k < i; ++k)
-            sum += phaseStep_[at(k)];
+    const int32_t s = static_cast<int32_t>(sample) - 128;
+    ctx_.signalDisplay.raw.Write(s, kRing);
+    double sum = 0;
+    if (demodulator_.Step(s, sum)) {
         decimated_[static_cast<size_t>(decimatedIndex_)] = sum;
         decimatedIndex_ = (decimatedIndex_ + 1) % kDecimatedRing;
         if (searchCountdown_ > 0) {
@@ -153,7 +124,6 @@ void ImetDecoder::ProcessImetSample(uint8_t sample) {
             SearchMessage();
         }
     }
-    ringIndex_ = (i + 1) % kRing;
 }
 
 void ImetDecoder::SearchMessage() {

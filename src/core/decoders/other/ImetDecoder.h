@@ -36,6 +36,7 @@
 
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/other/PhaseStepDemodulator.h"
 
 namespace teltrace {
 
@@ -78,12 +79,7 @@ class ImetDecoder final : public SampleDecoder {
     void CompleteOpenPoint();
 
     DecoderContext ctx_;
-    double phase_ = 0;
-    std::array<double, kRing> inPhase_{};
-    std::array<double, kRing> quadrature_{};
-    std::array<double, kRing> angle_{};
-    std::array<double, kRing> phaseStep_{};
-    int ringIndex_ = 0;
+    PhaseStepDemodulator<kRing> demodulator_;
     std::array<double, kDecimatedRing> decimated_{};
     int decimatedIndex_ = 0;
     int32_t searchCountdown_ = 0;
