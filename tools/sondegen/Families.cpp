@@ -1,6 +1,7 @@
 // The registration list of the synthesizer's sonde families.
 #include <array>
 
+#include "AnalogueModule.h"
 #include "DfmModule.h"
 #include "ImetModule.h"
 #include "Lms6Module.h"
@@ -35,6 +36,16 @@ constexpr std::array kFamilies = {
     FamilyEntry{"dfm09", Make<Dfm09Family>},  // DFM-09 formulas
     FamilyEntry{"lms6", Make<Lms6Family>},
     FamilyEntry{"imet", Make<ImetFamily>},  // audio FSK
+    FamilyEntry{"rs80",                     // analogue tones
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<AnalogueFamily>(AnalogueKind::Rs80));
+                }},
+    FamilyEntry{"rs92kl",
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<AnalogueFamily>(AnalogueKind::Rs92Kl));
+                }},
 };
 
 }  // namespace

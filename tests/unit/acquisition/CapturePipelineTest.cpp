@@ -266,7 +266,7 @@ TEST(CapturePipeline, ModeWithoutDecoderIsRefusedAndStaysStopped) {
     };
     const Case cases[] = {
         {6, "SRS-C34 decoding is not available in this version of Teltrace."},
-        {3, "Vaisala RS92 KL (analogue) decoding is not available in this version of Teltrace."},
+        {10, "SRS-C50 decoding is not available in this version of Teltrace."},
         {11, "APRS from the packet engine decoding is not available in this version of Teltrace."},
         {99, "mode 99 decoding is not available in this version of Teltrace."},
     };
