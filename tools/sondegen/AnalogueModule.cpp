@@ -58,22 +58,22 @@ std::vector<AnalogueTone> AnalogueModule::Cycle(double start) const {
         const double low = kLowReferenceHz;
         tones = {
             {"K1", kReferenceHz, 0},
-            {"Ts", FrequencyAt(InstrumentPosition(s), low), 270},
-            {"P", FrequencyAt(PressurePosition(s), low), 520},
-            {"K2", kLowReferenceHz, 770},
-            {"T", FrequencyAt(TemperaturePosition(s), low), 1020},
-            {"U", FrequencyAt(HumidityPosition(s), low), 1270},
+            {"Ts", FrequencyAt(InstrumentPosition(s), low), 260},
+            {"P", FrequencyAt(PressurePosition(s), low), 510},
+            {"K2", kLowReferenceHz, 760},
+            {"T", FrequencyAt(TemperaturePosition(s), low), 1010},
+            {"U", FrequencyAt(HumidityPosition(s), low), 1260},
         };
     } else {
         const double low = (kLowReferenceHz + kSecondLowReferenceHz) / 2;
         tones = {
             {"K1", kReferenceHz, 0},
-            {"T", FrequencyAt(TemperaturePosition(s), low), 140},
-            {"U1", FrequencyAt(HumidityPosition(s), low), 270},
-            {"U2", FrequencyAt(SecondHumidityPosition(s), low), 390},
-            {"K2", kLowReferenceHz, 520},
-            {"K3", kSecondLowReferenceHz, 640},
-            {"P", FrequencyAt(PressurePosition(s), low), 770},
+            {"T", FrequencyAt(TemperaturePosition(s), low), 130},
+            {"U1", FrequencyAt(HumidityPosition(s), low), 260},
+            {"U2", FrequencyAt(SecondHumidityPosition(s), low), 380},
+            {"K2", kLowReferenceHz, 510},
+            {"K3", kSecondLowReferenceHz, 630},
+            {"P", FrequencyAt(PressurePosition(s), low), 760},
         };
     }
     for (AnalogueTone& tone : tones)

@@ -1,9 +1,9 @@
 // The analogue tone sondes, Vaisala RS80 and RS92 KL: a repeating cycle of audio tones, the
-// reference K1 (10 kHz) for 250 ms, then one tone per channel, each lasting until 20 ms after
+// reference K1 (10 kHz) for 250 ms, then one tone per channel, each lasting until 10 ms after
 // the 10 ms slot in which a receiver timing from the reference's end reads it:
 //
-//   RS80     Ts to 270 ms, P to 520, K2 to 770, T to 1020, U to 1270   (cycle 1.52 s)
-//   RS92 KL  T to 140 ms, U1 to 270, U2 to 390, K2 to 520, K3 to 640, P to 770   (1.02 s)
+//   RS80     Ts to 260 ms, P to 510, K2 to 760, T to 1010, U to 1260   (cycle 1.51 s)
+//   RS92 KL  T to 130 ms, U1 to 260, U2 to 380, K2 to 510, K3 to 630, P to 760   (1.01 s)
 //
 // The channel frequencies come from the flight: a channel's position p between the low
 // reference K2 (7600 Hz; the KL's K3 7700 Hz) and K1, 1/f = 1/K2 - p (1/K2 - 1/K1), with p
