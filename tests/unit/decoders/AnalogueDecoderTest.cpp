@@ -11,6 +11,10 @@
 #include "AnalogueModule.h"
 #include "FlightModel.h"
 #include "Modem.h"
+#include "core/acquisition/Text.h"
+#include "core/display/ViewModes.h"
+#include "core/display/ViewPainter.h"
+#include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -341,6 +345,26 @@ TEST_F(Analogue, SynthesizedFlightsOfBothFamiliesDecodeAndWriteTheMedianFile) {
         }
         // The medians from record 4 on hold no more scatter than the records.
         EXPECT_NEAR(d.analogue.medianP[4], TruthValue(truth[4], "P"), kNoisyTolerance);
+
+        // The family's views show the records: the frequency table's first line, and one
+        // median trace per channel over all records but the newest.
+        d.settings.viewState = static_cast<int32_t>(ViewMode::FreqTable);
+        test::RecordingCanvas table;
+        PaintView(table, d, 700, 500);
+        const AnalogueRecords& r = d.analogue;
+        EXPECT_EQ(
+            table.TextAt(0, 15),
+            c.mode == DecoderMode::Rs80
+                ? Format("%4.0lf %4.0lf %4.0lf %4.0lf %4.0lf %4.0lf", r.analogK1[0], r.analogTs[0],
+                         r.analogP[0], r.analogK2[0], r.analogT[0], r.analogU[0])
+                : Format("%4.0lf %4.0lf %4.0lf %4.0lf %4.0lf %4.0lf %4.0lf", r.analogK1[0],
+                         r.analogT[0], r.analogU[0], r.analogU2[0], r.analogK2[0], r.analogK3[0],
+                         r.analogP[0]));
+        d.settings.viewState = static_cast<int32_t>(ViewMode::MedianFreqGraph);
+        test::RecordingCanvas graph;
+        PaintView(graph, d, 700, 500);
+        ASSERT_EQ(graph.polylines.size(), c.mode == DecoderMode::Rs80 ? 6u : 7u);
+        EXPECT_EQ(graph.polylines[0].points.size(), static_cast<size_t>(complete - 1));
 
         d.StopCapture();
         const std::string median = ReadText(dir / "mediansonde2026121512Z.txt");
