@@ -1,13 +1,18 @@
 // The decoders on synthesized audio: speed of each decoder alone, and as the noise grows the
 // share of frames decoded with all their blocks good and the positions stored that were never
-// sent (families without a frame check can store those). One table row per family.
+// sent (families without a frame check can store those). The analogue tone sondes have no
+// frames: for them the share of tone cycles whose record matches the cycle sent, every channel
+// within 200 Hz, and the records that match no cycle. One table row per family.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FlightModel.h"
@@ -33,6 +38,8 @@ bool FourBlocks(const PointHistory& p, int i) {
 bool Stored(const PointHistory&, int) {
     return true;
 }
+// The analogue families keep records, not points.
+constexpr bool (*kRecords)(const PointHistory&, int) = nullptr;
 
 struct Family {
     const char* name;  // synthesizer family
@@ -66,6 +73,9 @@ const std::vector<Family>& Families() {
         {"c34", DecoderMode::SrsC34, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
         {"c50", DecoderMode::SrsC50, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
         {"m10pilot", DecoderMode::M10Pilot, false, 25, {12, 9, 7, 6, 4}, Stored, 1},
+        // Tone cycles of 1.51 s and 1.01 s, the last one cut by the end of the audio.
+        {"rs80", DecoderMode::Rs80, false, 30, {20, 14, 10, 7, 4}, kRecords, 39.0 / 60},
+        {"rs92kl", DecoderMode::Rs92Kl, false, 30, {24, 18, 14, 10, 7}, kRecords, 59.0 / 60},
     };
     return families;
 }
@@ -73,6 +83,7 @@ const std::vector<Family>& Families() {
 struct Rendered {
     std::vector<uint8_t> audio;
     std::vector<std::pair<double, double>> positions;  // latitude, longitude of every frame sent
+    std::vector<std::string> truth;
 };
 
 Rendered Render(const Family& f, double snrDb, int seconds) {
@@ -88,13 +99,16 @@ Rendered Render(const Family& f, double snrDb, int seconds) {
                                      std::atof(line.c_str() + lon + 6));
         }
     }
+    r.truth = t.truth;
     sondegen::Impairments imp;
     imp.snrDb = snrDb;
     imp.speaker = f.speaker;
-    imp.lowpassHz = 6000;
+    // The tone sondes reach 10 kHz: the receiver's audio must pass them.
+    imp.lowpassHz = t.toneSpans.empty() ? 6000 : 15000;
     sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, 11);
     renderer.SetTones(t.tones);
     renderer.SetBitPhase(t.bitPhase);
+    renderer.SetToneSchedule(t.toneSpans);
     renderer.Render(t.bits, seconds, {}, r.audio);
     return r;
 }
@@ -106,6 +120,50 @@ bool NeverSent(const Rendered& r, double lat, double lon) {
         if (std::fabs(lat - sentLat) < kSame && std::fabs(lon - sentLon) < kSame) return false;
     }
     return true;
+}
+
+// Whether analogue record i has every channel of a truth line within the tolerance.
+bool RecordMatches(const AnalogueRecords& r, int i, const std::string& truth) {
+    constexpr double kTolerance = 200;
+    struct Channel {
+        const char* key;
+        AnalogueArray array;
+    };
+    static constexpr Channel kChannels[] = {
+        {"\"K1\":", &AnalogueRecords::analogK1}, {"\"Ts\":", &AnalogueRecords::analogTs},
+        {"\"P\":", &AnalogueRecords::analogP},   {"\"K2\":", &AnalogueRecords::analogK2},
+        {"\"K3\":", &AnalogueRecords::analogK3}, {"\"T\":", &AnalogueRecords::analogT},
+        {"\"U\":", &AnalogueRecords::analogU},   {"\"U1\":", &AnalogueRecords::analogU},
+        {"\"U2\":", &AnalogueRecords::analogU2},
+    };
+    for (const Channel& c : kChannels) {
+        const size_t at = truth.find(c.key);
+        if (at == std::string::npos) continue;
+        const double sent = std::atof(truth.c_str() + at + std::strlen(c.key));
+        if (std::fabs((r.*c.array)[static_cast<size_t>(i)] - sent) > kTolerance) return false;
+    }
+    return true;
+}
+
+// The records matched in order to the cycles sent (a cycle without a record is skipped), and
+// the records that match none of the next three cycles.
+std::pair<int, int> MatchRecords(const AnalogueRecords& r, const std::vector<std::string>& truth) {
+    int matched = 0;
+    int wrong = 0;
+    size_t next = 0;
+    for (int i = 0; i < r.medianCount; ++i) {
+        size_t c = next;
+        const size_t last = std::min(truth.size(), next + 3);
+        while (c < last && !RecordMatches(r, i, truth[c]))
+            ++c;
+        if (c < last) {
+            ++matched;
+            next = c + 1;
+        } else {
+            ++wrong;
+        }
+    }
+    return {matched, wrong};
 }
 
 // A document decoding one family into a scratch log folder.
@@ -160,6 +218,10 @@ void Sensitivity(benchmark::State& state, const Family& f, int snrDb) {
             d.decoder().ProcessSample(s);
         const PointHistory& p = d.doc.store.points;
         good = wrong = 0;
+        if (!f.good) {
+            std::tie(good, wrong) = MatchRecords(d.doc.analogue, rendered.truth);
+            continue;
+        }
         for (int i = f.firstPoint; i < p.pointCount; ++i) {
             good += f.good(p, i);
             wrong += p.pointPositionOk[i] && !rendered.positions.empty() &&
@@ -168,7 +230,7 @@ void Sensitivity(benchmark::State& state, const Family& f, int snrDb) {
     }
     state.counters["snr_dB"] = snrDb;
     state.counters["all_good_share"] = good / (kSeconds * f.framesPerSecond);
-    state.counters["wrong_positions"] = wrong;
+    state.counters[f.good ? "wrong_positions" : "wrong_records"] = wrong;
 }
 
 const bool kRegistered = [] {

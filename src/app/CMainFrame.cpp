@@ -12,9 +12,9 @@
 #include <QToolBar>
 
 #include "app/CChartColoursDlg.h"
-#include "app/CHomeDlg.h"
-#include "app/CFrameLengthDlg.h"
 #include "app/CDigitalParameterDlg.h"
+#include "app/CFrameLengthDlg.h"
+#include "app/CHomeDlg.h"
 #include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
@@ -71,6 +71,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
     QMenu* coordinates = options->addMenu(QStringLiteral("Coordinate display"));
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     const std::map<MenuPlace, QMenu*> menus = {
         {MenuPlace::File, file},
@@ -85,11 +86,13 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::Map, map},
         {MenuPlace::MapCalibration, calibration},
         {MenuPlace::MapRangeRings, rangeRings},
+        {MenuPlace::Tools, tools},
     };
-    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
+    for (QMenu* menu :
+         {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings})
+    for (QMenu* menu : {map, calibration, rangeRings, tools})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "core/acquisition/Document.h"
 #include "core/acquisition/Text.h"
@@ -56,6 +57,28 @@ struct PointView {
     int hours, minutes;
     double seconds;
 };
+
+struct AnalogueChannel {
+    const char* name;
+    AnalogueArray record;
+};
+// The channels in the order of the families' log lines.
+constexpr AnalogueChannel kRs80Channels[] = {
+    {"K1", &AnalogueRecords::analogK1}, {"Ts", &AnalogueRecords::analogTs},
+    {"P", &AnalogueRecords::analogP},   {"K2", &AnalogueRecords::analogK2},
+    {"T", &AnalogueRecords::analogT},   {"U", &AnalogueRecords::analogU},
+};
+constexpr AnalogueChannel kKlChannels[] = {
+    {"K1", &AnalogueRecords::analogK1}, {"T", &AnalogueRecords::analogT},
+    {"U1", &AnalogueRecords::analogU},  {"U2", &AnalogueRecords::analogU2},
+    {"K2", &AnalogueRecords::analogK2}, {"K3", &AnalogueRecords::analogK3},
+    {"P", &AnalogueRecords::analogP},
+};
+
+std::span<const AnalogueChannel> AnalogueChannels(int32_t mode) {
+    if (mode == static_cast<int32_t>(DecoderMode::Rs92Kl)) return kKlChannels;
+    return kRs80Channels;
+}
 
 PointView ViewOf(const CTeltraceDoc& doc, int i) {
     const PointHistory& p = doc.store.points;
@@ -146,6 +169,30 @@ std::string PointText(const CTeltraceDoc& doc, int i) {
             CalibrationPercent(doc.store.calibration.calibrationMissing, doc.settings.decode));
     }
     return Cp1252ToUtf8(out);
+}
+
+std::string AnalogueRecordJson(const CTeltraceDoc& doc, int i) {
+    std::string out = Format("{\"record\":%d", i);
+    for (const AnalogueChannel& c : AnalogueChannels(doc.settings.decode))
+        AppendJsonNumber(out, c.name, (doc.analogue.*c.record)[static_cast<size_t>(i)], 1);
+    out += "}";
+    return out;
+}
+
+std::string AnalogueRecordText(const CTeltraceDoc& doc, int i) {
+    std::string out = Format("%5d", i);
+    for (const AnalogueChannel& c : AnalogueChannels(doc.settings.decode))
+        AppendFormat(out, " %s %4.0lf", c.name, (doc.analogue.*c.record)[static_cast<size_t>(i)]);
+    return out;
+}
+
+void FramePrinter::AnalogueRecordAdded(int index) {
+    ++frames_;
+    if (!out_) return;
+    const std::string line =
+        json_ ? AnalogueRecordJson(doc_, index) : AnalogueRecordText(doc_, index);
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
 }
 
 void FramePrinter::PointAdded(int index) {

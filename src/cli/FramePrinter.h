@@ -1,6 +1,7 @@
-// FramePrinter: one line per point added to the history - plain words for people, or JSON
-// for scripts and the regression corpus. Values a decoder did not publish (a block that
-// failed its check, PTU before the calibration is complete) are left out.
+// FramePrinter: one line per point added to the history, or per analogue record (the analogue
+// sondes keep no points) - plain words for people, or JSON for scripts and the regression
+// corpus. Values a decoder did not publish (a block that failed its check, PTU before the
+// calibration is complete) are left out.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +15,9 @@ class CTeltraceDoc;
 
 std::string PointJson(const CTeltraceDoc& doc, int index);
 std::string PointText(const CTeltraceDoc& doc, int index);
+// An analogue record: the channel frequencies (Hz) of the decoder mode's family.
+std::string AnalogueRecordJson(const CTeltraceDoc& doc, int index);
+std::string AnalogueRecordText(const CTeltraceDoc& doc, int index);
 // Calibration progress in percent: the share of the fragments the mode awaits received.
 int CalibrationPercent(uint64_t missing, int32_t decoderMode);
 
@@ -22,6 +26,7 @@ class FramePrinter : public PointObserver {
     FramePrinter(const CTeltraceDoc& doc, std::FILE* out, bool json)
         : doc_(doc), out_(out), json_(json) {}
     void PointAdded(int index) override;
+    void AnalogueRecordAdded(int index) override;
     int Frames() const { return frames_; }
 
   private:

@@ -231,10 +231,11 @@ int Run(const CliOptions& o) {
             .lexically_normal()
             .string();
     std::fprintf(stderr,
-                 "teltrace-cli: %.1f s of audio, %d frames decoded, %.0fx real time "
+                 "teltrace-cli: %.1f s of audio, %d %s decoded, %.0fx real time "
                  "(%.2f s CPU); session files in %s\n",
-                 audioSeconds, printer.Frames(), wall > 0 ? audioSeconds / wall : 0.0, cpu,
-                 logDir.c_str());
+                 audioSeconds, printer.Frames(),
+                 IsAnalogueMode(static_cast<int32_t>(mode)) ? "tone cycles" : "frames",
+                 wall > 0 ? audioSeconds / wall : 0.0, cpu, logDir.c_str());
     if (!choice.input->ErrorDetail().empty()) return Fail(kExitInput, choice.input->ErrorDetail());
     return kExitOk;
 }

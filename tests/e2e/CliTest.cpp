@@ -136,8 +136,8 @@ TEST(Cli, UsageErrorsExitWithTwo) {
         std::string says;
     };
     const Case cases[] = {
-        {{"-m", "rs80", "file.wav"},
-         "teltrace-cli: Vaisala RS80 (analogue) decoding is not available in this version of "
+        {{"-m", "aprs", "file.wav"},
+         "teltrace-cli: APRS from the packet engine decoding is not available in this version of "
          "Teltrace\n"},
         {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
         {{"-m", "rs41"}, "teltrace-cli: no input given\n"},

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 
 #include "app/CDigitalParameterDlg.h"
 #include "app/CFrameLengthDlg.h"
@@ -172,6 +173,44 @@ TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
         EXPECT_EQ(app.Doc().store.points.pointCount, c.points) << c.recording;
         EXPECT_EQ(app.Doc().store.record.hardware, c.hardware);
         EXPECT_EQ(app.Doc().store.record.blockFlags, c.blockFlags);
+    }
+}
+
+// The analogue tone sondes from their start commands: no information window, one log line a
+// record, and no median file for seven records or fewer.
+TEST(MainWindow, DecodesTheAnalogueFamiliesRecordings) {
+    struct Case {
+        const char* recording;
+        CommandId start;
+        int records;
+    };
+    for (const Case& c : {Case{"rs80/clean/clean.flac", CommandId::StartRs80, 6},
+                          Case{"rs92kl/clean/clean.flac", CommandId::StartRs92Kl, 7}}) {
+        test::TempDir dir;
+        AppOptions o = Options(dir);
+        o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/" + c.recording;
+        TeltraceApp app(o);
+        app.Frame().show();
+        ASSERT_TRUE(app.Frame().Action(c.start)) << c.recording;
+        app.Frame().Run(CommandId::ViewMedianFreqGraph);
+        app.Frame().Run(c.start);
+        ASSERT_TRUE(app.Doc().running) << c.recording;
+        EXPECT_EQ(app.Host().InfoWindow(), nullptr);
+        ASSERT_TRUE(WaitFor([&] { return !app.Doc().running; })) << c.recording;
+        EXPECT_EQ(app.Doc().analogue.medianCount, c.records) << c.recording;
+        // Named after today's ascent, whichever that is.
+        int logLines = 0;
+        bool medianFile = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "logs")) {
+            const std::string name = entry.path().filename().string();
+            medianFile = medianFile || name.rfind("mediansonde", 0) == 0;
+            if (name.rfind("sonde", 0) != 0) continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);)
+                ++logLines;
+        }
+        EXPECT_EQ(logLines, c.records) << c.recording;
+        EXPECT_FALSE(medianFile) << c.recording;
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs one recorded-signal case of tests/data: decodes the case's clip with teltrace-cli and
-// compares every decoded frame with the case's expected.jsonl, field by field. With
-// --rebuild it writes expected.jsonl from the decoder's present output instead.
+// compares every decoded frame (or analogue record) with the case's expected.jsonl, field by
+// field, and with the synthesizer's truth where the case has it. With --rebuild it writes
+// expected.jsonl from the decoder's present output instead.
 //
 //   regress_runner --cli PATH [--rebuild] CASE_DIR
 //
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -132,6 +134,40 @@ int CheckTruth(const std::vector<json>& decoded, const std::vector<json>& truth,
     return errors;
 }
 
+// Analogue records against the truth's tone cycles, in order: each record must match one of
+// the next cycles channel by channel (a cycle whose reference tone was missed gives no record).
+int CheckAnalogueTruth(const std::vector<json>& decoded, const std::vector<json>& truth) {
+    // The decoder averages ten single periods: at 10 kHz in noise that scatters by up to some
+    // 150 Hz.
+    constexpr double kFrequencyTolerance = 200;
+    constexpr size_t kCyclesAhead = 3;
+    auto matches = [](const json& record, const json& cycle) {
+        for (const auto& [channel, value] : record.items()) {
+            if (channel == "record") continue;
+            if (!cycle.contains(channel) || !value.is_number() ||
+                std::fabs(value.get<double>() - cycle[channel].get<double>()) > kFrequencyTolerance)
+                return false;
+        }
+        return true;
+    };
+    int errors = 0;
+    size_t next = 0;
+    for (const json& d : decoded) {
+        const size_t last = std::min(truth.size(), next + kCyclesAhead);
+        size_t c = next;
+        while (c < last && !matches(d, truth[c]))
+            ++c;
+        if (c < last) {
+            next = c + 1;
+            continue;
+        }
+        ++errors;
+        std::cerr << "record " << d["record"] << " " << d.dump() << " matches no cycle sent from "
+                  << (next < truth.size() ? truth[next].dump() : std::string("the end")) << "\n";
+    }
+    return errors;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,10 +234,14 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<json> got = ParseLines(output);
-    const int truthErrors = fs::exists(caseDir / "truth.jsonl")
-                                ? CheckTruth(got, ParseLines(ReadFile(caseDir / "truth.jsonl")),
-                                             config.value("truth_tolerance", json::object()))
-                                : 0;
+    const bool analogue = !got.empty() && got.front().contains("record");
+    int truthErrors = 0;
+    if (fs::exists(caseDir / "truth.jsonl")) {
+        const std::vector<json> truth = ParseLines(ReadFile(caseDir / "truth.jsonl"));
+        truthErrors = analogue
+                          ? CheckAnalogueTruth(got, truth)
+                          : CheckTruth(got, truth, config.value("truth_tolerance", json::object()));
+    }
     if (truthErrors) {
         std::cerr << caseDir.filename().string() << ": " << truthErrors
                   << " decoded value(s) differ from the truth\n";

@@ -1,6 +1,7 @@
 // The registration list of the synthesizer's sonde families.
 #include <array>
 
+#include "AnalogueModule.h"
 #include "DfmModule.h"
 #include "ImetModule.h"
 #include "Lms6Module.h"
@@ -48,6 +49,16 @@ constexpr std::array kFamilies = {
                         std::make_unique<SrsFamily>(teltrace::SrsVariant::C50));
                 }},  // audio FSK
     FamilyEntry{"m10pilot", Make<M10PilotFamily>},
+    FamilyEntry{"rs80",  // analogue tones
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<AnalogueFamily>(AnalogueKind::Rs80));
+                }},
+    FamilyEntry{"rs92kl",
+                [] {
+                    return std::unique_ptr<SondeModule>(
+                        std::make_unique<AnalogueFamily>(AnalogueKind::Rs92Kl));
+                }},
 };
 
 }  // namespace

@@ -53,13 +53,49 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
     out.resize(total);
     const double rate = bitRate_ * (1.0 + imp_.clockPpm * 1e-6);
     // Relative to the signal's power: a full-swing level has 1, a tone of the same peak half.
-    const double signalRms = tones_.Active() ? std::sqrt(0.5) : 1.0;
+    const bool toneSignal = tones_.Active() || !toneSpans_.empty();
+    const double signalRms = toneSignal ? std::sqrt(0.5) : 1.0;
     const double noiseSigma = signalRms * std::pow(10.0, -imp_.snrDb / 20.0);
     std::normal_distribution<double> noise(0.0, noiseSigma);
     OnePole lowpass(imp_.lowpassHz > 0 ? imp_.lowpassHz : 1, false);
     OnePole highpass(imp_.highpassHz > 0 ? imp_.highpassHz : 1, true);
     OnePole speaker(imp_.speakerHz, true);
+    // The station's part: dropouts, noise, filters, polarity, level and the 8-bit sample.
+    auto impair = [&](double s, double t) {
+        bool dropped = false;
+        for (const Dropout& d : dropouts)
+            dropped = dropped || (t >= d.start && t < d.start + d.length);
+        if (dropped) s = 0;
+        double x = s + noise(rng_);
+        if (imp_.lowpassHz > 0) x = lowpass(x);
+        if (imp_.highpassHz > 0) x = highpass(x);
+        if (imp_.speaker) x = speaker(x);
+        if (imp_.invert) x = -x;
+        const double v = 128.0 + 127.0 * (imp_.level * x + imp_.dcOffset);
+        return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    };
     double tonePhase = 0;
+    auto tone = [&tonePhase](double hz) {
+        tonePhase += 2 * kPi * hz / kSampleRate;
+        if (tonePhase > 2 * kPi) tonePhase -= 2 * kPi;
+        return std::sin(tonePhase);
+    };
+
+    if (!toneSpans_.empty()) {
+        const double clock = 1.0 + imp_.clockPpm * 1e-6;
+        size_t span = 0;
+        double spanEnd = toneSpans_[0].seconds;
+        for (size_t n = 0; n < total; ++n) {
+            const double t = static_cast<double>(n) / kSampleRate;
+            while (span < toneSpans_.size() && t * clock >= spanEnd) {
+                ++span;
+                if (span < toneSpans_.size()) spanEnd += toneSpans_[span].seconds;
+            }
+            out[n] = impair(span < toneSpans_.size() ? tone(toneSpans_[span].hz) : 0.0, t);
+        }
+        return;
+    }
+
     for (size_t n = 0; n < total; ++n) {
         const double t = static_cast<double>(n) / kSampleRate;
         const double bitPos = t * rate - bitPhase_;  // in bit periods, bit k centred at k + 0.5
@@ -73,23 +109,9 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
         }
         if (tones_.Active()) {
             // A level of -1 (bit 1) gives the tone of a 1, +1 the tone of a 0.
-            const double hz =
-                0.5 * (tones_.one + tones_.zero) + 0.5 * s * (tones_.zero - tones_.one);
-            tonePhase += 2 * kPi * hz / kSampleRate;
-            if (tonePhase > 2 * kPi) tonePhase -= 2 * kPi;
-            s = std::sin(tonePhase);
+            s = tone(0.5 * (tones_.one + tones_.zero) + 0.5 * s * (tones_.zero - tones_.one));
         }
-        bool dropped = false;
-        for (const Dropout& d : dropouts)
-            dropped = dropped || (t >= d.start && t < d.start + d.length);
-        if (dropped) s = 0;
-        double x = s + noise(rng_);
-        if (imp_.lowpassHz > 0) x = lowpass(x);
-        if (imp_.highpassHz > 0) x = highpass(x);
-        if (imp_.speaker) x = speaker(x);
-        if (imp_.invert) x = -x;
-        const double v = 128.0 + 127.0 * (imp_.level * x + imp_.dcOffset);
-        out[n] = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        out[n] = impair(s, t);
     }
 }
 

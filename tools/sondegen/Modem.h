@@ -1,6 +1,6 @@
 // Renders a bit stream as a receiver's FM-discriminator audio at 48 kHz: Gaussian-filtered
-// NRZ (binary FSK seen after the discriminator) or the two tones of audio FSK, then the
-// impairments a real station adds.
+// NRZ (binary FSK seen after the discriminator) or the two tones of audio FSK - or, for the
+// analogue sondes, a schedule of tones - then the impairments a real station adds.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,12 @@ struct AudioTones {
     bool Active() const { return one > 0 && zero > 0; }
 };
 
+// One tone of an analogue sonde's sequence.
+struct ToneSpan {
+    double hz = 0;
+    double seconds = 0;  // of transmitter time
+};
+
 struct Dropout {
     double start = 0;   // seconds
     double length = 0;  // seconds
@@ -41,8 +47,12 @@ class FskRenderer {
     void SetTones(const AudioTones& tones) { tones_ = tones; }
     // The first bit begins this many bit periods after the first sample.
     void SetBitPhase(double bits) { bitPhase_ = bits; }
+    // Tones one after the other with continuous phase instead of bits (the clock error
+    // stretches or shortens them); silence after the last.
+    void SetToneSchedule(const std::vector<ToneSpan>& spans) { toneSpans_ = spans; }
 
-    // Bits in transmission order (0/1), `bits` per second of transmitter time.
+    // Bits in transmission order (0/1), `bits` per second of transmitter time (ignored when a
+    // tone schedule is set).
     void Render(const std::vector<uint8_t>& bits, double seconds,
                 const std::vector<Dropout>& dropouts, std::vector<uint8_t>& out);
 
@@ -54,6 +64,7 @@ class FskRenderer {
     Impairments imp_;
     AudioTones tones_;
     double bitPhase_ = 0;
+    std::vector<ToneSpan> toneSpans_;
     std::mt19937 rng_;
     std::vector<double> pulse_;
     static constexpr int kPulseSteps = 256;  // table steps per bit period

@@ -1,6 +1,7 @@
 // A sonde family of the synthesizer: it takes its own command-line options and turns a
-// flight into the bits it transmits (with their rate and filtering) and one truth line per
-// frame. The audio rendering and the impairments are common to all families.
+// flight into the bits it transmits (with their rate and filtering), or the tones for the
+// analogue sondes, and one truth line per frame or tone cycle. The audio rendering and the
+// impairments are common to all families.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct Transmission {
     double gaussianBt = 0.5;
     AudioTones tones;     // audio FSK families: the tones the bits are sent as
     double bitPhase = 0;  // where the first bit begins after the first sample, in bit periods
+    std::vector<ToneSpan> toneSpans;  // analogue families: the tones sent instead of bits
     std::vector<std::string> truth;
 };
 

@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
     FskRenderer renderer(transmission.bitRate, transmission.gaussianBt, imp, seed);
     renderer.SetTones(transmission.tones);
     renderer.SetBitPhase(transmission.bitPhase);
+    renderer.SetToneSchedule(transmission.toneSpans);
     std::vector<uint8_t> audio;
     renderer.Render(transmission.bits, seconds, dropouts, audio);
     if (!WriteAudio8(outPath, audio)) {

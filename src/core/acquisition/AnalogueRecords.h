@@ -9,6 +9,9 @@
 namespace teltrace {
 
 inline constexpr int kAnalogueRecordCapacity = 10000;
+// The channel ratio's range before the first ratio: any ratio widens it.
+inline constexpr double kRatioMaxStart = -100;
+inline constexpr double kRatioMinStart = 100;
 
 struct AnalogueRecords {
     FixedArray<double> analogK1{kAnalogueRecordCapacity}, analogTs{kAnalogueRecordCapacity},
@@ -21,10 +24,13 @@ struct AnalogueRecords {
         medianU{kAnalogueRecordCapacity}, medianU2{kAnalogueRecordCapacity};
     // The record being filled.
     int32_t medianCount = 0;
-    double ratioMax = -100;
-    double ratioMin = 100;
+    double ratioMax = kRatioMaxStart;
+    double ratioMin = kRatioMinStart;
     // The record marked as the balloon burst on the graphs.
     int32_t analogBurstIndex = 0;
 };
+
+// One of the sixteen arrays, to name channels in tables.
+using AnalogueArray = FixedArray<double> AnalogueRecords::*;
 
 }  // namespace teltrace

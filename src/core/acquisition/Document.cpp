@@ -70,8 +70,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource) {
-    const DecoderContext context{store,  settings, files,   outputs,      regressions,
-                                 clock_, ui_,      running, signalDisplay};
+    const DecoderContext context{store,  settings, files,   outputs,       regressions,
+                                 clock_, ui_,      running, signalDisplay, analogue};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -213,6 +213,8 @@ bool CTeltraceDoc::StartCapture() {
 void CTeltraceDoc::ResetSessionState() {
     store.ResetAtCaptureStart(IsDigitalMode(settings.decode));
     analogue.medianCount = 0;
+    analogue.ratioMax = kRatioMaxStart;
+    analogue.ratioMin = kRatioMinStart;
     files.CloseM10PilotFile();
     for (const auto& decoder : decoders_) {
         if (decoder) decoder->ResetForCaptureStart();

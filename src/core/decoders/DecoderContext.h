@@ -1,11 +1,13 @@
-// DecoderContext: what a decoder writes and calls - the store, the settings, the session
-// files, the frame outputs, the regressions, the clock, the user interface and the signal
-// displays' rings - handed to it by the document instead of the whole document.
+// DecoderContext: what a decoder writes and calls - the store, the analogue records, the
+// settings, the session files, the frame outputs, the regressions, the clock, the user
+// interface and the signal displays' rings - handed to it by the document instead of the whole
+// document.
 #pragma once
 
 namespace teltrace {
 
 struct SondeStore;
+struct AnalogueRecords;
 struct Settings;
 class SessionFiles;
 class FrameOutputs;
@@ -24,6 +26,7 @@ struct DecoderContext {
     UiHost& ui;
     const bool& running;  // the pipeline's running flag: a live capture, not a replay
     SignalDisplay& signalDisplay;
+    AnalogueRecords& analogue;  // the analogue sondes' records, beside the store
 };
 
 }  // namespace teltrace

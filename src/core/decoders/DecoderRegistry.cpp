@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/decoders/other/AnalogueDecoder.h"
 #include "core/decoders/other/DfmDecoder.h"
 #include "core/decoders/other/ImetDecoder.h"
 #include "core/decoders/other/Lms6Decoder.h"
@@ -28,23 +29,28 @@ std::unique_ptr<SampleDecoder> MakeSrs(const DecoderContext& context) {
     return std::make_unique<SrsDecoder>(context, Variant);
 }
 
+template <AnalogueSonde Sonde>
+std::unique_ptr<SampleDecoder> MakeAnalogue(const DecoderContext& context) {
+    return std::make_unique<AnalogueDecoder>(context, Sonde);
+}
+
 // Indexed by decoder mode; empty rows are families whose decoder is not built yet (and APRS,
 // which takes no audio).
 constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
-    nullptr,                   // 0 RS80
-    Make<Rs92SgpDecoder>,      // 1 RS92 SGP
-    Make<Rs92AgpDecoder>,      // 2 RS92 AGP
-    nullptr,                   // 3 RS92 KL
-    Make<M10Decoder>,          // 4 M2K2 / M10 / M20
-    Make<DfmDecoder>,          // 5 DFM-06
-    MakeSrs<SrsVariant::C34>,  // 6 SRS-C34
-    Make<Rs41Decoder>,         // 7 RS41
-    Make<Lms6Decoder>,         // 8 LMS-6
-    Make<ImetDecoder>,         // 9 iMet
-    MakeSrs<SrsVariant::C50>,  // 10 SRS-C50
-    nullptr,                   // 11 APRS
-    Make<M10PilotDecoder>,     // 12 M10 pilot
-    Make<DfmDecoder>,          // 13 DFM-09
+    MakeAnalogue<AnalogueSonde::Rs80>,    // 0 RS80
+    Make<Rs92SgpDecoder>,                 // 1 RS92 SGP
+    Make<Rs92AgpDecoder>,                 // 2 RS92 AGP
+    MakeAnalogue<AnalogueSonde::Rs92Kl>,  // 3 RS92 KL
+    Make<M10Decoder>,                     // 4 M2K2 / M10 / M20
+    Make<DfmDecoder>,                     // 5 DFM-06
+    MakeSrs<SrsVariant::C34>,             // 6 SRS-C34
+    Make<Rs41Decoder>,                    // 7 RS41
+    Make<Lms6Decoder>,                    // 8 LMS-6
+    Make<ImetDecoder>,                    // 9 iMet
+    MakeSrs<SrsVariant::C50>,             // 10 SRS-C50
+    nullptr,                              // 11 APRS
+    Make<M10PilotDecoder>,                // 12 M10 pilot
+    Make<DfmDecoder>,                     // 13 DFM-09
 };
 
 }  // namespace

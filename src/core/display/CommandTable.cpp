@@ -4,6 +4,7 @@
 
 #include "core/acquisition/Document.h"
 #include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/other/AnalogueDecoder.h"
 #include "core/display/CoordinateFormats.h"
 #include "core/display/PlotLimits.h"
 #include "core/display/ViewModes.h"
@@ -87,6 +88,16 @@ constexpr int M(DecoderMode mode) {
     return static_cast<int>(mode);
 }
 
+// "Filter" smooths the median records; it needs a window's worth of them.
+constexpr int32_t kRecordsToFilter = 81;
+bool AnalogueFilterEnabled(const CTeltraceDoc& d) {
+    return IsAnalogueMode(d.settings.decode) && d.analogue.medianCount >= kRecordsToFilter;
+}
+void FilterAnalogueMedians(CTeltraceDoc& d) {
+    FilterMedianRecords(d.analogue);
+    d.UpdateAllViews();
+}
+
 bool FinderShown(const CTeltraceDoc& d) {
     return d.finder.Shown();
 }
@@ -161,6 +172,12 @@ const Command kCommands[] = {
     {CommandId::StartRs92Agp, MenuPlace::Decode, "Start AGP digital sonde decoding",
      "Start RS92AGP digital decoding", "Digital (RS92AGP)", M(DecoderMode::Rs92Agp), Stopped,
      nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Agp); }},
+    {CommandId::StartRs80, MenuPlace::Decode, "Start analog sonde decoding",
+     "Start analog tone decoding", "Analog (RS80)", M(DecoderMode::Rs80), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs80); }},
+    {CommandId::StartRs92Kl, MenuPlace::Decode, "Start analog KL sonde decoding",
+     "Start analog KL sonde decoding", "", M(DecoderMode::Rs92Kl), Stopped, nullptr,
+     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Kl); }},
     {CommandId::StartM10, MenuPlace::Decode, "Start M2K2 or M10 decoding",
      "Start M2K2 or M10 decoding", "", M(DecoderMode::M10), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10); }},
@@ -318,6 +335,9 @@ const Command kCommands[] = {
     // Opens the "Chart colours" dialog.
     {CommandId::ChartColours, MenuPlace::Map, "Chart colours", "Set the colours of the map", "",
      kNoMode, nullptr, nullptr, nullptr, true},
+
+    {CommandId::AnalogueFilter, MenuPlace::Tools, "Filter", "Perform a low pass filter on the data",
+     "", M(DecoderMode::Rs80), AnalogueFilterEnabled, nullptr, FilterAnalogueMedians},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

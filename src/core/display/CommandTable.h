@@ -17,6 +17,8 @@ enum class CommandId {
     FileExit,
     StartRs92Sgp,
     StartRs92Agp,
+    StartRs80,
+    StartRs92Kl,
     StartRs41,
     StartRs41Speaker,
     StartM10,
@@ -108,6 +110,7 @@ enum class CommandId {
     RingsLaunchCentred,
     RingsGpsCentred,
     RingsCurrentCentred,
+    AnalogueFilter,
 };
 
 enum class MenuPlace {
@@ -124,6 +127,7 @@ enum class MenuPlace {
     Map,
     MapCalibration,
     MapRangeRings,
+    Tools,
 };
 
 struct Command {

@@ -1,7 +1,7 @@
 // FrameOutputs: where a decoder hands a finished frame beyond the store and the session
 // files - the NMEA position output, the live Google Earth document, the sonde finder's
-// target - and the observers that want to hear of every new point (the command-line
-// runner's JSON lines, tests). Owned by the document; used on the main thread.
+// target - and the observers that want to hear of every new point or analogue record (the
+// command-line runner's JSON lines, tests). Owned by the document; used on the main thread.
 #pragma once
 
 #include <vector>
@@ -29,6 +29,8 @@ class PointObserver {
     virtual ~PointObserver() = default;
     // Point `index` of the history has just been completed.
     virtual void PointAdded(int index) = 0;
+    // Analogue record `index` has just been completed (the analogue sondes keep no points).
+    virtual void AnalogueRecordAdded(int /*index*/) {}
 };
 
 class FrameOutputs {
@@ -62,6 +64,10 @@ class FrameOutputs {
     void NotifyPointAdded(int index) {
         for (PointObserver* observer : observers_)
             observer->PointAdded(index);
+    }
+    void NotifyAnalogueRecordAdded(int index) {
+        for (PointObserver* observer : observers_)
+            observer->AnalogueRecordAdded(index);
     }
 
   private:

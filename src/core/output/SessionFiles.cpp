@@ -150,6 +150,14 @@ void SessionFiles::CloseGpx() {
 }
 
 std::string SessionFiles::MedianFileName() const {
+    return AscentFileName("mediansonde");
+}
+
+std::string SessionFiles::AnalogueLogFileName() const {
+    return AscentFileName("sonde");
+}
+
+std::string SessionFiles::AscentFileName(std::string_view prefix) const {
     const int64_t now = clock_.now();
     const auto local = clock_.local(now);
     CalendarTime date = clock_.utc(now);
@@ -160,7 +168,8 @@ std::string SessionFiles::MedianFileName() const {
         hour = "00";
         date = clock_.utc(now + kSixHours);
     }
-    return Format("mediansonde%04d%02d%02d%sZ.txt", date.year, date.month, date.day, hour);
+    return Format("%.*s%04d%02d%02d%sZ.txt", static_cast<int>(prefix.size()), prefix.data(),
+                  date.year, date.month, date.day, hour);
 }
 
 bool SessionFiles::WriteMedianFile(const AnalogueRecords& r) {

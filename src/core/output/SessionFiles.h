@@ -56,6 +56,8 @@ class SessionFiles {
     bool WriteMedianFile(const AnalogueRecords& records);
     // "mediansonde%Y%m%d12Z.txt" or "...00Z.txt" by the local hour of now.
     std::string MedianFileName() const;
+    // The analogue decoders' log, "sonde%Y%m%d12Z.txt" or "...00Z.txt" by the same rule.
+    std::string AnalogueLogFileName() const;
 
     void OpenM10PilotFile();
     void CloseM10PilotFile();
@@ -69,6 +71,8 @@ class SessionFiles {
     static bool AppendLine(const std::string& path, std::string_view line);
 
   private:
+    // The prefix, then the date and the 12Z or 00Z ascent of now.
+    std::string AscentFileName(std::string_view prefix) const;
     std::string GpxHeader(const std::string& fileName) const;
 
     const Settings& settings_;

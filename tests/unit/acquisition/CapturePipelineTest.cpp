@@ -265,8 +265,6 @@ TEST(CapturePipeline, ModeWithoutDecoderIsRefusedAndStaysStopped) {
         std::string message;
     };
     const Case cases[] = {
-        {0, "Vaisala RS80 (analogue) decoding is not available in this version of Teltrace."},
-        {3, "Vaisala RS92 KL (analogue) decoding is not available in this version of Teltrace."},
         {11, "APRS from the packet engine decoding is not available in this version of Teltrace."},
         {99, "mode 99 decoding is not available in this version of Teltrace."},
     };

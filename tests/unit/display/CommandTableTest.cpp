@@ -122,6 +122,53 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
     EXPECT_EQ(doc.settings.decode, static_cast<int32_t>(DecoderMode::M10Pilot));
 }
 
+TEST(Commands, AnalogueStartCommandsOpenNoInformationWindow) {
+    test::FakeAudioInput input;
+    test::TestDocument t(&input);
+    CTeltraceDoc& doc = *t.doc;
+    for (const auto& [id, mode] : {std::pair{CommandId::StartRs80, DecoderMode::Rs80},
+                                   std::pair{CommandId::StartRs92Kl, DecoderMode::Rs92Kl}}) {
+        ASSERT_TRUE(CommandPresent(CommandOf(id)));
+        CommandOf(id).run(doc);
+        ASSERT_TRUE(doc.running);
+        EXPECT_EQ(doc.settings.decode, static_cast<int32_t>(mode));
+        EXPECT_EQ(t.ui.title, "Teltrace from Orvane - processing live analogue signals");
+        EXPECT_FALSE(t.ui.infoOpen);
+        EXPECT_FALSE(Enabled(id, doc));
+        CommandOf(CommandId::Stop).run(doc);
+    }
+    EXPECT_EQ(CommandOf(CommandId::StartRs80).status, "Start analog tone decoding");
+    EXPECT_EQ(CommandOf(CommandId::StartRs80).tooltip, "Analog (RS80)");
+    CommandOf(CommandId::ModeRs80).run(doc);
+    EXPECT_TRUE(Checked(CommandId::ModeRs80, doc));
+    EXPECT_FALSE(Checked(CommandId::ModeRs92Kl, doc));
+}
+
+TEST(Commands, FilterNeedsAnAnalogueModeAndEightyOneRecords) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const Command& filter = CommandOf(CommandId::AnalogueFilter);
+    EXPECT_EQ(filter.text, "Filter");
+    EXPECT_EQ(filter.status, "Perform a low pass filter on the data");
+    struct Case {
+        int32_t mode, records;
+        bool enabled;
+    };
+    for (const Case c :
+         {Case{0, 81, true}, Case{3, 81, true}, Case{0, 80, false}, Case{7, 200, false}}) {
+        doc.settings.decode = c.mode;
+        doc.analogue.medianCount = c.records;
+        EXPECT_EQ(Enabled(CommandId::AnalogueFilter, doc), c.enabled) << c.mode << " " << c.records;
+    }
+    doc.settings.decode = 0;
+    doc.analogue.medianCount = 81;
+    doc.analogue.medianP[0] = 8100;
+    const int redraws = t.ui.redraws;
+    filter.run(doc);
+    EXPECT_LT(doc.analogue.medianP[0], 8100);  // averaged with the zeros after it
+    EXPECT_EQ(t.ui.redraws, redraws + 1);
+}
+
 TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
