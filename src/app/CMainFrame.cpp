@@ -12,9 +12,9 @@
 #include <QToolBar>
 
 #include "app/CChartColoursDlg.h"
-#include "app/CHomeDlg.h"
-#include "app/CFrameLengthDlg.h"
 #include "app/CDigitalParameterDlg.h"
+#include "app/CFrameLengthDlg.h"
+#include "app/CHomeDlg.h"
 #include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
 #include "app/QtCanvas.h"
@@ -67,6 +67,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     auto* calibration = new QMenu(QStringLiteral("Calibration"), this);
     auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
+    QMenu* googleEarth = menuBar()->addMenu(QStringLiteral("&Google Earth"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -85,11 +86,13 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::Map, map},
         {MenuPlace::MapCalibration, calibration},
         {MenuPlace::MapRangeRings, rangeRings},
+        {MenuPlace::GoogleEarth, googleEarth},
     };
-    for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
+    for (QMenu* menu :
+         {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings})
+    for (QMenu* menu : {map, calibration, rangeRings, googleEarth})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {

@@ -319,6 +319,14 @@ const Command kCommands[] = {
     {CommandId::ChartColours, MenuPlace::Map, "Chart colours", "Set the colours of the map", "",
      kNoMode, nullptr, nullptr, nullptr, true},
 
+    {CommandId::GeHistory, MenuPlace::GoogleEarth, "G-E history",
+     "Generate a KML file of the ground track history", "", kNoMode,
+     [](const CTeltraceDoc& d) { return d.store.points.pointCount > 0; }, nullptr,
+     [](CTeltraceDoc& d) { d.WriteHistoryKml(); }},
+    {CommandId::LiveGeServer, MenuPlace::GoogleEarth, "Live G-E server",
+     "Enable a server to display the live sonde location in Google-Earth", "", kNoMode, nullptr,
+     OutputOn<&Settings::geServer>, [](CTeltraceDoc& d) { d.googleEarth.ToggleServer(); }},
+
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
 

@@ -108,6 +108,8 @@ enum class CommandId {
     RingsLaunchCentred,
     RingsGpsCentred,
     RingsCurrentCentred,
+    GeHistory,
+    LiveGeServer,
 };
 
 enum class MenuPlace {
@@ -124,6 +126,7 @@ enum class MenuPlace {
     Map,
     MapCalibration,
     MapRangeRings,
+    GoogleEarth,
 };
 
 struct Command {
