@@ -67,6 +67,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     auto* calibration = new QMenu(QStringLiteral("Calibration"), this);
     auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
+    QMenu* googleEarth = menuBar()->addMenu(QStringLiteral("&Google Earth"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -87,12 +88,13 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::MapCalibration, calibration},
         {MenuPlace::MapRangeRings, rangeRings},
         {MenuPlace::Tools, tools},
+        {MenuPlace::GoogleEarth, googleEarth},
     };
     for (QMenu* menu :
          {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings, tools})
+    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {

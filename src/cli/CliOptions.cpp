@@ -29,6 +29,8 @@ enum LongOnly {
     kFlightHour,
     kQnh,
     kSolution,
+    kKmlServer,
+    kKmlHistory,
 };
 
 template <typename T>
@@ -82,6 +84,10 @@ std::string CliUsage() {
         "      --flight-hour H UTC hour of mid flight (default: the synoptic hour of the start)\n"
         "      --qnh HPA       launch-site area QNH (default 1013.2)\n"
         "      --solution 2d|3d  height from the pressure (default) or searched\n"
+        "Google Earth:\n"
+        "      --kml-server [ADDRESS:]PORT  serve the live KML document over HTTP while\n"
+        "                      decoding (listens on 127.0.0.1 unless ADDRESS is given)\n"
+        "      --kml-history   write the ground track as a KML file at the end\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -116,6 +122,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"flight-hour", required_argument, nullptr, kFlightHour},
         {"qnh", required_argument, nullptr, kQnh},
         {"solution", required_argument, nullptr, kSolution},
+        {"kml-server", required_argument, nullptr, kKmlServer},
+        {"kml-history", no_argument, nullptr, kKmlHistory},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -211,6 +219,21 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 } else {
                     result.error = "--solution takes 2d or 3d";
                 }
+                break;
+            case kKmlServer: {
+                const size_t colon = value.rfind(':');
+                const std::string port =
+                    colon == std::string::npos ? value : value.substr(colon + 1);
+                int number = 0;
+                if (!ParseNumber(port, number) || number < 0 || number > 65535) {
+                    result.error = "--kml-server takes [ADDRESS:]PORT";
+                }
+                o.kmlServerPort = number;
+                if (colon != std::string::npos) o.kmlServerAddress = value.substr(0, colon);
+                break;
+            }
+            case kKmlHistory:
+                o.kmlHistory = true;
                 break;
             case 'q':
                 o.quiet = true;

@@ -29,6 +29,10 @@ struct CliOptions {
     std::optional<int> flightHour;          // default: the synoptic hour of the start
     double qnh = 1013.2;
     int solutionMode = 0;  // 0: 2D, 1: 3D
+    // The live Google Earth server (none: not served, whatever the GEserver setting says).
+    std::optional<int> kmlServerPort;
+    std::string kmlServerAddress = "127.0.0.1";
+    bool kmlHistory = false;  // the ground track KML file at the end
     bool realtime = false;
     bool json = false;
     bool quiet = false;

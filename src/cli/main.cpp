@@ -190,6 +190,22 @@ int Run(const CliOptions& o) {
                     std::string(FindDecoderMode(static_cast<int32_t>(mode))->familyName) +
                         " decoding is not available in this version of Teltrace");
     }
+    // The live KML only when asked for here: a batch run should not open a port because the
+    // desktop program's settings leave the server on.
+    doc.googleEarth.StopServer();
+    doc.settings.geServer = 0;
+    if (o.kmlServerPort) {
+        doc.googleEarth.port = *o.kmlServerPort;
+        doc.googleEarth.server.SetBindAddress(o.kmlServerAddress);
+        doc.googleEarth.ToggleServer();
+        if (!doc.googleEarth.ServerRunning()) {
+            return Fail(kExitInput, Format("cannot serve the live KML on %s:%d (see %s)",
+                                           o.kmlServerAddress.c_str(), *o.kmlServerPort,
+                                           doc.googleEarth.server.LogPath(kServerLogName).c_str()));
+        }
+        std::fprintf(stderr, "teltrace-cli: live KML at http://%s:%d/\n",
+                     o.kmlServerAddress.c_str(), doc.googleEarth.server.Port());
+    }
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.outputs.AddPointObserver(&printer);
 
@@ -216,6 +232,7 @@ int Run(const CliOptions& o) {
         }
     }
     doc.StopCapture();
+    if (o.kmlHistory) doc.WriteHistoryKml();
     // An input that failed before any audio came has nothing to sum up: the reason alone.
     if (samples == 0 && !choice.input->ErrorDetail().empty()) {
         return Fail(kExitInput, choice.input->ErrorDetail());

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -238,6 +239,34 @@ TEST(Cli, PipedAudioIsDecodedToItsEnd) {
                              "; session files in .*/logs")))
         << lines[0];
     EXPECT_EQ(run.out, "");
+}
+
+TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
+    test::TempDir dir;
+    const std::string logs = dir / "logs";
+    const CliRun run =
+        RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server", "127.0.0.1:0",
+                     "--kml-history", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("live KML at http://127\\.0\\.0\\.1:[1-9]")))
+        << run.err;
+    // The M10 arms no GPS solution, so the flight date stays unset in the name.
+    std::string kml;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        if (entry.path().extension() == ".kml") kml = ReadText(entry.path());
+    }
+    EXPECT_TRUE(kml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << kml;
+    EXPECT_TRUE(
+        std::regex_search(kml, std::regex("\n-?[0-9]+\\.[0-9]{13},-?[0-9]+\\.[0-9]{13},[0-9]+\n")));
+    EXPECT_TRUE(kml.ends_with("    </coordinates>\n  </LineString>\n</Placemark>\n</kml>\n"));
+
+    // A port that cannot be had stops the run with the reason.
+    const CliRun bad = RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server",
+                                    "10.255.255.1:80", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+    EXPECT_EQ(bad.status, 3);
+    EXPECT_NE(bad.err.find("cannot serve the live KML on 10.255.255.1:80"), std::string::npos)
+        << bad.err;
 }
 
 }  // namespace

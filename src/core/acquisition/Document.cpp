@@ -13,6 +13,7 @@
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/SettingsStore.h"
 #include "core/interfaces/UiHost.h"
+#include "core/output/KmlHistory.h"
 
 namespace teltrace {
 
@@ -64,6 +65,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
       gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
+      googleEarth(settings, store.flight, services.ui),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -82,14 +84,23 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     outputs.AttachFinder(&finder);
     outputs.AttachGps(&gps);
+    outputs.AttachLiveGoogleEarth(&googleEarth);
     if (!settings.mapname.empty()) map.LoadCalibration();
+    googleEarth.StartIfEnabled();
 }
 
 CTeltraceDoc::~CTeltraceDoc() {
     StopCapture();
     // An open finder window goes like a closed one, keeping its position.
     if (finder.Shown()) finder.Toggle();
+    googleEarth.StopServer();
     if (settingsStore_ && saveSettingsAtExit_) SaveSettings(settings, *settingsStore_);
+}
+
+void CTeltraceDoc::WriteHistoryKml() {
+    if (store.points.pointCount <= 0) return;
+    const std::string path = files.InLogDirectory(HistoryKmlFileName(store.points, gps.flightDate));
+    ::teltrace::WriteHistoryKml(path, store.points, settings.launchLat, settings.launchLon);
 }
 
 void CTeltraceDoc::SetAudioInput(AudioInput* input) {

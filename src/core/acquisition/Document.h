@@ -22,6 +22,7 @@
 #include "core/display/SondeFinder.h"
 #include "core/gps/Rs92GpsSolution.h"
 #include "core/output/FrameOutputs.h"
+#include "core/output/LiveGoogleEarth.h"
 #include "core/output/SessionFiles.h"
 
 namespace teltrace {
@@ -75,6 +76,7 @@ class CTeltraceDoc {
     SignalDisplay signalDisplay;
     MapState map;
     Rs92GpsSolution gps;
+    LiveGoogleEarth googleEarth;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -113,6 +115,10 @@ class CTeltraceDoc {
     // Housekeeping tick (every 4 s).
     void HousekeepingTick();
     void ReportWaveError(std::string_view prefix, int code);
+
+    // "G-E history": the flight so far as a KML file in the log directory (skipped silently
+    // when it cannot be written).
+    void WriteHistoryKml();
 
     // "Data directory": chooses the log directory and checks that it can be written.
     void ChooseLogDirectory();

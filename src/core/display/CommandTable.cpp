@@ -338,6 +338,13 @@ const Command kCommands[] = {
 
     {CommandId::AnalogueFilter, MenuPlace::Tools, "Filter", "Perform a low pass filter on the data",
      "", M(DecoderMode::Rs80), AnalogueFilterEnabled, nullptr, FilterAnalogueMedians},
+    {CommandId::GeHistory, MenuPlace::GoogleEarth, "G-E history",
+     "Generate a KML file of the ground track history", "", kNoMode,
+     [](const CTeltraceDoc& d) { return d.store.points.pointCount > 0; }, nullptr,
+     [](CTeltraceDoc& d) { d.WriteHistoryKml(); }},
+    {CommandId::LiveGeServer, MenuPlace::GoogleEarth, "Live G-E server",
+     "Enable a server to display the live sonde location in Google-Earth", "", kNoMode, nullptr,
+     OutputOn<&Settings::geServer>, [](CTeltraceDoc& d) { d.googleEarth.ToggleServer(); }},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

@@ -111,6 +111,8 @@ enum class CommandId {
     RingsGpsCentred,
     RingsCurrentCentred,
     AnalogueFilter,
+    GeHistory,
+    LiveGeServer,
 };
 
 enum class MenuPlace {
@@ -128,6 +130,7 @@ enum class MenuPlace {
     MapCalibration,
     MapRangeRings,
     Tools,
+    GoogleEarth,
 };
 
 struct Command {

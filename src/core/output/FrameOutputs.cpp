@@ -4,6 +4,7 @@
 
 #include "core/display/SondeFinder.h"
 #include "core/gps/Rs92GpsSolution.h"
+#include "core/output/LiveGoogleEarth.h"
 
 namespace teltrace {
 
@@ -17,6 +18,14 @@ bool FrameOutputs::FinderOpen() const {
 
 void FrameOutputs::SetFinderTarget(const GeoPosition& target, const LatLon& landing) {
     if (finder_) finder_->SetTarget(target, landing);
+}
+
+bool FrameOutputs::LiveKmlOn() const {
+    return live_ && live_->On();
+}
+
+void FrameOutputs::PublishLiveFix(const LiveFix& fix) {
+    if (live_) live_->document.UpdateLiveDocument(fix);
 }
 
 bool FrameOutputs::Rs92GpsArmed() const {

@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "core/acquisition/SondeStore.h"
+#include "core/output/LiveKmlDocument.h"
 
 namespace teltrace {
 
 class SondeFinder;
 class Rs92GpsSolution;
-
-struct LiveFix {
-    double latitude = 0;
-    double longitude = 0;
-    double height = 0;
-    double windSpeed = 0;
-    double windDirection = 0;
-    double climb = 0;
-    double pressure = 0;
-    double temperature = 0;
-};
+class LiveGoogleEarth;
 
 class PointObserver {
   public:
@@ -40,9 +31,10 @@ class FrameOutputs {
     void SendNmeaPosition(double /*lat*/, double /*lon*/, double /*height*/, double /*dir*/,
                           double /*speed*/, double /*quality1*/, double /*quality2*/) {}
 
-    // The live Google Earth document; off until the live KML server exists.
-    bool LiveKmlOn() const { return false; }
-    void PublishLiveFix(const LiveFix& /*fix*/) {}
+    // The live Google Earth document, rebuilt while the live server setting is on.
+    bool LiveKmlOn() const;
+    void PublishLiveFix(const LiveFix& fix);
+    void AttachLiveGoogleEarth(LiveGoogleEarth* live) { live_ = live; }
 
     // The sonde finder: whether its window is open, and its target and aiming point (written
     // whether or not it is open). The document attaches its finder.
@@ -74,6 +66,7 @@ class FrameOutputs {
     std::vector<PointObserver*> observers_;
     SondeFinder* finder_ = nullptr;
     Rs92GpsSolution* gps_ = nullptr;
+    LiveGoogleEarth* live_ = nullptr;
 };
 
 }  // namespace teltrace

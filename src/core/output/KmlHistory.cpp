@@ -1,0 +1,83 @@
+#include "core/output/KmlHistory.h"
+
+#include <cstdio>
+
+#include "core/acquisition/SondeStore.h"
+#include "core/acquisition/Text.h"
+
+namespace teltrace {
+
+namespace {
+
+// Points outside these limits are fixes gone wrong and stay off the line.
+constexpr double kMaxResidual = 500;
+constexpr double kMinHeight = -1000;
+constexpr double kMaxHeight = 40000;
+
+bool PointOnTrack(const PointHistory& p, int i) {
+    return p.pointGpsTimeOk[i] && p.pointResidual[i] < kMaxResidual && p.pointLat[i] > -90 &&
+           p.pointLat[i] < 90 && p.pointLon[i] > -180 && p.pointLon[i] < 180 &&
+           p.pointHeight[i] > kMinHeight && p.pointHeight[i] < kMaxHeight;
+}
+
+}  // namespace
+
+std::string HistoryKmlFileName(const PointHistory& points,
+                               const std::array<int32_t, 3>& flightDate) {
+    const int middle = points.pointCount / 2;
+    return Format("sondetrack%04d%02d%02d%02.0lfZ.kml", flightDate[0], flightDate[1], flightDate[2],
+                  points.pointHourOfDay[middle]);
+}
+
+std::string HistoryKmlText(const PointHistory& points, double launchLat, double launchLon) {
+    std::string out = kKmlHeader;
+    out +=
+        "<Placemark>\n"
+        "  <description>View this at an oblique angle</description>\n"
+        "  <name>Sonde track</name>\n"
+        " <LookAt>\n";
+    AppendFormat(out, "    <longitude>%18.13lf</longitude>\n", launchLon);
+    AppendFormat(out, "    <latitude>%17.13lf</latitude>\n", launchLat);
+    out +=
+        "    <range>15000</range>\n"
+        "    <tilt>70</tilt>\n"
+        "    <heading>0</heading>\n"
+        "  </LookAt>\n"
+        "  <visibility>1</visibility>\n"
+        "  <open>0</open>\n"
+        "  <Style>\n"
+        "    <LineStyle>\n"
+        "      <color>0000ffff</color>\n"
+        "    </LineStyle>\n"
+        "    <PolyStyle>\n"
+        "      <color>b000ff00</color>\n"
+        "    </PolyStyle>\n"
+        "  </Style>\n"
+        "  <LineString>\n"
+        "    <extrude>1</extrude>\n"
+        "    <tessellate>1</tessellate>\n"
+        "    <altitudeMode>absolute</altitudeMode>\n"
+        "    <coordinates>\n";
+    for (int i = 0; i < points.pointCount; ++i) {
+        if (!PointOnTrack(points, i)) continue;
+        AppendFormat(out, "%14.13lf,%14.13lf,%d\n", points.pointLon[i], points.pointLat[i],
+                     static_cast<int>(points.pointHeight[i]));
+    }
+    out +=
+        "    </coordinates>\n"
+        "  </LineString>\n"
+        "</Placemark>\n"
+        "</kml>\n";
+    return out;
+}
+
+bool WriteHistoryKml(const std::string& path, const PointHistory& points, double launchLat,
+                     double launchLon) {
+    const std::string text = HistoryKmlText(points, launchLat, launchLon);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace teltrace
