@@ -14,6 +14,7 @@
 #include "app/CChartColoursDlg.h"
 #include "app/CHomeDlg.h"
 #include "app/CFrameLengthDlg.h"
+#include "app/CGpsDlg.h"
 #include "app/CDigitalParameterDlg.h"
 #include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
@@ -67,6 +68,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     QMenu* map = menuBar()->addMenu(QStringLiteral("&Map"));
     auto* calibration = new QMenu(QStringLiteral("Calibration"), this);
     auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
+    QMenu* gps = menuBar()->addMenu(QStringLiteral("&GPS"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -85,11 +87,12 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::Map, map},
         {MenuPlace::MapCalibration, calibration},
         {MenuPlace::MapRangeRings, rangeRings},
+        {MenuPlace::Gps, gps},
     };
     for (QMenu* menu : {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings})
+    for (QMenu* menu : {map, calibration, rangeRings, gps})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {
@@ -226,6 +229,16 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::RangeRingOptions: {
             CRangeRingsDlg dialog(doc_.settings, this);
             if (dialog.exec() == QDialog::Accepted) view_->update();
+            break;
+        }
+        case CommandId::GpsInputSetup: {
+            CGpsDlg dialog(doc_.settings.gpsPort, doc_.settings.gpsRate, this);
+            dialog.exec();
+            break;
+        }
+        case CommandId::GpsOutputSetup: {
+            CGpsDlg dialog(doc_.settings.gpsOutPort, doc_.settings.gpsOutRate, this);
+            dialog.exec();
             break;
         }
         case CommandId::HelpAbout:

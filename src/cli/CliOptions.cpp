@@ -29,6 +29,8 @@ enum LongOnly {
     kFlightHour,
     kQnh,
     kSolution,
+    kNmeaOut,
+    kGpsIn,
 };
 
 template <typename T>
@@ -82,6 +84,12 @@ std::string CliUsage() {
         "      --flight-hour H UTC hour of mid flight (default: the synoptic hour of the start)\n"
         "      --qnh HPA       launch-site area QNH (default 1013.2)\n"
         "      --solution 2d|3d  height from the pressure (default) or searched\n"
+        "Serial ports (PORT: a number, 1-99 /dev/ttyUSB0-98, 101-199 /dev/ttyACM0-98,\n"
+        "201-299 /dev/ttyS0-98, 301-399 /dev/pts/0-98, or one of those device paths):\n"
+        "      --nmea-out PORT[:RATE]  send the sonde's position as NMEA sentences\n"
+        "                      (default rate: the GpsOutRate setting)\n"
+        "      --gps-in PORT[:RATE]  read a local GPS receiver for the home position\n"
+        "                      (default rate: the GpsRate setting)\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -116,6 +124,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"flight-hour", required_argument, nullptr, kFlightHour},
         {"qnh", required_argument, nullptr, kQnh},
         {"solution", required_argument, nullptr, kSolution},
+        {"nmea-out", required_argument, nullptr, kNmeaOut},
+        {"gps-in", required_argument, nullptr, kGpsIn},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -211,6 +221,12 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 } else {
                     result.error = "--solution takes 2d or 3d";
                 }
+                break;
+            case kNmeaOut:
+                o.nmeaOut = value;
+                break;
+            case kGpsIn:
+                o.gpsIn = value;
                 break;
             case 'q':
                 o.quiet = true;

@@ -29,6 +29,9 @@ struct CliOptions {
     std::optional<int> flightHour;          // default: the synoptic hour of the start
     double qnh = 1013.2;
     int solutionMode = 0;  // 0: 2D, 1: 3D
+    // Serial ports as PORT[:RATE] (a port number or a device the port rule covers).
+    std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
+    std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it
     bool realtime = false;
     bool json = false;
     bool quiet = false;

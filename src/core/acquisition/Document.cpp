@@ -64,6 +64,9 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
       gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
+      nmea(settings, gps.gpsArmed, services.ui, services.clock, services.serialPorts),
+      localGps({settings, store.flight, files, finder, gps.gpsArmed, running, services.clock,
+                services.ui, services.serialPorts}),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -82,6 +85,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     outputs.AttachFinder(&finder);
     outputs.AttachGps(&gps);
+    outputs.AttachNmea(&nmea);
     if (!settings.mapname.empty()) map.LoadCalibration();
 }
 
@@ -89,6 +93,8 @@ CTeltraceDoc::~CTeltraceDoc() {
     StopCapture();
     // An open finder window goes like a closed one, keeping its position.
     if (finder.Shown()) finder.Toggle();
+    localGps.Close();
+    nmea.Close();
     if (settingsStore_ && saveSettingsAtExit_) SaveSettings(settings, *settingsStore_);
 }
 

@@ -108,6 +108,12 @@ enum class CommandId {
     RingsLaunchCentred,
     RingsGpsCentred,
     RingsCurrentCentred,
+    GpsInputSetup,
+    GpsInputEnable,
+    AlmanacFromLocalGps,
+    EphemerisFromLocalGps,
+    GpsOutputSetup,
+    GpsOutputEnable,
 };
 
 enum class MenuPlace {
@@ -124,6 +130,7 @@ enum class MenuPlace {
     Map,
     MapCalibration,
     MapRangeRings,
+    Gps,
 };
 
 struct Command {
