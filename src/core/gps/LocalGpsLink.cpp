@@ -348,14 +348,19 @@ bool LocalGpsLink::ConvertRawAlmanacToSem(int count, std::string_view fileName) 
     if (!raw) return false;
     std::FILE* sem = std::fopen(ctx_.files.InLogDirectory(fileName).c_str(), "w");
     if (!sem) return false;
-    std::fprintf(sem, "%d\n", count);
-    bool first = true;
+    // The header states the records that follow, not the lines read: a reader takes the file
+    // only when the two agree.
+    std::vector<std::array<uint32_t, kRawAlmanacBytes>> records;
     std::string line;
     for (int n = 0; n < count && std::getline(raw, line); ++n) {
         if (line.size() < kShortestRawAlmanacLine) continue;
-        std::array<uint32_t, kRawAlmanacBytes> b{};
+        std::array<uint32_t, kRawAlmanacBytes>& b = records.emplace_back();
         for (size_t i = 0; i < kRawAlmanacBytes; ++i)
             b[i] = HexByte(line, 3 * i);
+    }
+    std::fprintf(sem, "%d\n", static_cast<int>(records.size()));
+    bool first = true;
+    for (const auto& b : records) {
         const int prn = static_cast<int>(b[5]);
         const int week = static_cast<int>((b[6] * 256 + b[7]) >> 6);
         const double eccentricity = (b[9] << 8 | b[10]) * std::ldexp(1.0, -21);

@@ -182,12 +182,13 @@ TEST(LocalGpsLink, RawAlmanacConvertsToASemAlmanacTheReaderTakes) {
             << RawAlmanacLine(7) << "\n"
             << RawAlmanacLine(9) << "\n";
     }
-    // Three lines are read; the short one is skipped, the fourth is beyond the count.
+    // Three lines are read; the short one is skipped (and not counted), the fourth is beyond
+    // the count.
     ASSERT_TRUE(t.doc->localGps.ConvertRawAlmanacToSem(3, "sem.txt"));
     std::ifstream sem(dir / "sem.txt");
     std::stringstream text;
     text << sem.rdbuf();
-    EXPECT_EQ(text.str().substr(0, 14), "3\n123 589824\n\n");
+    EXPECT_EQ(text.str().substr(0, 14), "2\n123 589824\n\n");
 
     OrbitTable orbits{};
     std::istringstream in(text.str());
