@@ -278,8 +278,13 @@ void LocalGpsLink::WaitWhile(Condition condition) {
         ctx_.ui.keepAlive();
 }
 
+bool LocalGpsLink::DownloadPossible() const {
+    // A download already waiting (the interface stays alive meanwhile) is not started again.
+    return port_ && ctx_.running && !almanacMode_ && !ephemerisMode_;
+}
+
 int LocalGpsLink::DownloadAlmanac(const SirfDownloadOptions& options) {
-    if (!port_ || !ctx_.running) return -1;
+    if (!DownloadPossible()) return -1;
     EmptyFile(ctx_.files.InLogDirectory(kRawAlmanacFile));
     almanacMessages_ = 0;
     SendNmeaCommand(SwitchToSirfCommand());
@@ -312,7 +317,7 @@ int LocalGpsLink::DownloadAlmanac(const SirfDownloadOptions& options) {
 }
 
 int LocalGpsLink::DownloadEphemeris(const SirfDownloadOptions& options) {
-    if (!port_ || !ctx_.running) return -1;
+    if (!DownloadPossible()) return -1;
     ephemerisPath_ = ctx_.files.InLogDirectory(options.ephemerisFile.empty()
                                                    ? UtcFileName("gps_ephemeris_", ctx_.clock.now())
                                                    : options.ephemerisFile);

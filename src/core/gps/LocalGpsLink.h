@@ -64,8 +64,8 @@ class LocalGpsLink {
     // One received byte.
     void ParseByte(uint8_t byte);
 
-    // The downloads do nothing (and give -1) without an open port or while decoding is
-    // stopped; otherwise they give the number of messages stored.
+    // The downloads do nothing (and give -1) without an open port, while decoding is stopped
+    // or while another download waits; otherwise they give the number of messages stored.
     int DownloadAlmanac(const SirfDownloadOptions& options = {});
     int DownloadEphemeris(const SirfDownloadOptions& options = {});
 
@@ -78,6 +78,7 @@ class LocalGpsLink {
     void Close();
 
   private:
+    bool DownloadPossible() const;
     bool BinaryMessageComplete() const;
     void StoreBinaryMessage();
     void HandleSentence(std::string_view sentence);
