@@ -14,6 +14,7 @@
 #include "app/CChartColoursDlg.h"
 #include "app/CDigitalParameterDlg.h"
 #include "app/CFrameLengthDlg.h"
+#include "app/CGpsDlg.h"
 #include "app/CHomeDlg.h"
 #include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
@@ -68,6 +69,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     auto* calibration = new QMenu(QStringLiteral("Calibration"), this);
     auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
     QMenu* googleEarth = menuBar()->addMenu(QStringLiteral("&Google Earth"));
+    QMenu* gps = menuBar()->addMenu(QStringLiteral("&GPS"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -89,12 +91,13 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::MapRangeRings, rangeRings},
         {MenuPlace::Tools, tools},
         {MenuPlace::GoogleEarth, googleEarth},
+        {MenuPlace::Gps, gps},
     };
     for (QMenu* menu :
          {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth})
+    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth, gps})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {
@@ -231,6 +234,16 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::RangeRingOptions: {
             CRangeRingsDlg dialog(doc_.settings, this);
             if (dialog.exec() == QDialog::Accepted) view_->update();
+            break;
+        }
+        case CommandId::GpsInputSetup: {
+            CGpsDlg dialog(doc_.settings.gpsPort, doc_.settings.gpsRate, this);
+            dialog.exec();
+            break;
+        }
+        case CommandId::GpsOutputSetup: {
+            CGpsDlg dialog(doc_.settings.gpsOutPort, doc_.settings.gpsOutRate, this);
+            dialog.exec();
             break;
         }
         case CommandId::HelpAbout:

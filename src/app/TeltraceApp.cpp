@@ -8,6 +8,7 @@
 #include "platform/IniSettingsStore.h"
 #include "platform/LibJpegDecoder.h"
 #include "platform/PortAudioInput.h"
+#include "platform/PosixSerialPort.h"
 #include "platform/SoundFileInput.h"
 #include "platform/SystemClock.h"
 
@@ -18,10 +19,12 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
       clock_(std::make_unique<SystemClock>()),
       settings_(std::make_unique<IniSettingsStore>(
           o.settingsFile.empty() ? IniSettingsStore::DefaultPath() : o.settingsFile)),
-      jpeg_(std::make_unique<LibJpegDecoder>()) {
+      jpeg_(std::make_unique<LibJpegDecoder>()),
+      serialPorts_(std::make_unique<PosixSerialPortFactory>()) {
     if (o.soundCard) soundCard_ = std::make_unique<PortAudioInput>();
     DocumentServices services(*host_, *clock_, settings_.get(), soundCard_.get());
     services.jpegDecoder = jpeg_.get();
+    services.serialPorts = serialPorts_.get();
     const bool realtime = o.realtime;
     services.openFileSource = [realtime](const std::string& path) -> std::unique_ptr<AudioInput> {
         auto input = std::make_unique<SoundFileInput>(path);

@@ -15,6 +15,7 @@ class CTeltraceDoc;
 class QtUiHost;
 class IniSettingsStore;
 class SystemClock;
+class PosixSerialPortFactory;
 class AudioInput;
 class LibJpegDecoder;
 
@@ -43,6 +44,7 @@ class TeltraceApp {
     std::unique_ptr<IniSettingsStore> settings_;
     std::unique_ptr<AudioInput> soundCard_;
     std::unique_ptr<LibJpegDecoder> jpeg_;
+    std::unique_ptr<PosixSerialPortFactory> serialPorts_;
     std::unique_ptr<CTeltraceDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

@@ -31,6 +31,8 @@ enum LongOnly {
     kSolution,
     kKmlServer,
     kKmlHistory,
+    kNmeaOut,
+    kGpsIn,
 };
 
 template <typename T>
@@ -88,6 +90,12 @@ std::string CliUsage() {
         "      --kml-server [ADDRESS:]PORT  serve the live KML document over HTTP while\n"
         "                      decoding (listens on 127.0.0.1 unless ADDRESS is given)\n"
         "      --kml-history   write the ground track as a KML file at the end\n"
+        "Serial ports (PORT: a number, 1-99 /dev/ttyUSB0-98, 101-199 /dev/ttyACM0-98,\n"
+        "201-299 /dev/ttyS0-98, 301-399 /dev/pts/0-98, or one of those device paths):\n"
+        "      --nmea-out PORT[:RATE]  send the sonde's position as NMEA sentences\n"
+        "                      (default rate: the GpsOutRate setting)\n"
+        "      --gps-in PORT[:RATE]  read a local GPS receiver for the home position\n"
+        "                      (default rate: the GpsRate setting)\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -124,6 +132,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"solution", required_argument, nullptr, kSolution},
         {"kml-server", required_argument, nullptr, kKmlServer},
         {"kml-history", no_argument, nullptr, kKmlHistory},
+        {"nmea-out", required_argument, nullptr, kNmeaOut},
+        {"gps-in", required_argument, nullptr, kGpsIn},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -234,6 +244,12 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             }
             case kKmlHistory:
                 o.kmlHistory = true;
+                break;
+            case kNmeaOut:
+                o.nmeaOut = value;
+                break;
+            case kGpsIn:
+                o.gpsIn = value;
                 break;
             case 'q':
                 o.quiet = true;

@@ -33,6 +33,9 @@ struct CliOptions {
     std::optional<int> kmlServerPort;
     std::string kmlServerAddress = "127.0.0.1";
     bool kmlHistory = false;  // the ground track KML file at the end
+    // Serial ports as PORT[:RATE] (a port number or a device the port rule covers).
+    std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
+    std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it
     bool realtime = false;
     bool json = false;
     bool quiet = false;

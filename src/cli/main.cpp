@@ -20,6 +20,7 @@
 #include "core/interfaces/UiHost.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/PortAudioInput.h"
+#include "platform/PosixSerialPort.h"
 #include "platform/SoundFileInput.h"
 #include "platform/StreamInput.h"
 #include "platform/SystemClock.h"
@@ -56,6 +57,42 @@ class AudioClock : public Clock {
 int Fail(int code, const std::string& message) {
     std::fprintf(stderr, "teltrace-cli: %s\n", message.c_str());
     return code;
+}
+
+struct SerialChoice {
+    int port = 0;
+    int rate = 0;
+    std::string error;
+};
+
+// "PORT[:RATE]": a port number, or a device path the port rule covers, and a rate.
+SerialChoice ParseSerialArgument(const std::string& option, const std::string& text,
+                                 int defaultRate) {
+    SerialChoice choice;
+    choice.rate = defaultRate;
+    std::string port = text;
+    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        port = text.substr(0, colon);
+        char* end = nullptr;
+        const long rate = std::strtol(text.c_str() + colon + 1, &end, 10);
+        if (colon + 1 == text.size() || *end != '\0' || rate <= 0 || rate > 4000000) {
+            choice.error = option + " " + text + ": the rate must be a whole number of bit/s";
+            return choice;
+        }
+        choice.rate = static_cast<int>(rate);
+    }
+    char* end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (!port.empty() && *end == '\0' && SerialDevicePath(static_cast<int>(number))) {
+        choice.port = static_cast<int>(number);
+    } else if (const auto fromPath = SerialPortNumber(port)) {
+        choice.port = *fromPath;
+    } else {
+        choice.error = option + " " + text +
+                       ": not a serial port (1-99, 101-199, 201-299, 301-399 or "
+                       "/dev/ttyUSBn, /dev/ttyACMn, /dev/ttySn, /dev/pts/n)";
+    }
+    return choice;
 }
 
 int ListDevices() {
@@ -135,8 +172,10 @@ int Run(const CliOptions& o) {
     Clock& clock = audioClock ? static_cast<Clock&>(*audioClock) : systemClock;
     IniSettingsStore settingsStore(o.settingsFile.value_or(IniSettingsStore::DefaultPath()));
 
+    PosixSerialPortFactory serialPorts;
     DocumentServices services{ui, clock, &settingsStore, choice.input.get()};
     services.saveSettingsAtExit = false;
+    services.serialPorts = &serialPorts;
     CTeltraceDoc doc(services);
 
     for (const auto& [name, value] : o.settingOverrides) {
@@ -178,6 +217,30 @@ int Run(const CliOptions& o) {
         launch.orbitFile = *o.orbitFile;
         if (!doc.gps.Arm(launch)) {
             return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
+        }
+    }
+
+    // The serial ports open like their menu toggles, with the same messages on failure.
+    if (o.nmeaOut) {
+        const SerialChoice port =
+            ParseSerialArgument("--nmea-out", *o.nmeaOut, doc.settings.gpsOutRate);
+        if (!port.error.empty()) return Fail(kExitUsage, port.error);
+        doc.settings.gpsOutPort = port.port;
+        doc.settings.gpsOutRate = port.rate;
+        doc.settings.gpsOutEnable = 0;
+        doc.nmea.Toggle();
+        if (!doc.nmea.PortOpen()) {
+            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.nmeaOut + ")");
+        }
+    }
+    if (o.gpsIn) {
+        const SerialChoice port = ParseSerialArgument("--gps-in", *o.gpsIn, doc.settings.gpsRate);
+        if (!port.error.empty()) return Fail(kExitUsage, port.error);
+        doc.settings.gpsPort = port.port;
+        doc.settings.gpsRate = port.rate;
+        doc.localGps.ToggleInput();
+        if (!doc.localGps.PortOpen()) {
+            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.gpsIn + ")");
         }
     }
 

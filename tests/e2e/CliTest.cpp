@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -267,6 +268,58 @@ TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     EXPECT_EQ(bad.status, 3);
     EXPECT_NE(bad.err.find("cannot serve the live KML on 10.255.255.1:80"), std::string::npos)
         << bad.err;
+}
+
+// The sonde's position goes to a serial port as NMEA: here the slave of a pseudo-terminal whose
+// master the test reads once the run is over.
+TEST(Cli, NmeaOutputSendsEveryFixToThePort) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    test::TempDir dir;
+    const CliRun run =
+        RunCli(dir, {"-q", "-m", "m10", "--start-time", "2026-12-15T10:00:00Z", "--nmea-out",
+                     slave + ":9600", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string received;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(master, chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<size_t>(n));
+    ::close(master);
+
+    std::istringstream lines(received);
+    int rmc = 0, gga = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_GE(line.size(), 5u);
+        ASSERT_EQ(line.back(), '\r') << line;
+        const size_t star = line.size() - 4;
+        ASSERT_EQ(line[star], '*') << line;
+        unsigned sum = 0;
+        for (size_t i = 1; i < star; ++i)
+            sum ^= static_cast<unsigned char>(line[i]);
+        EXPECT_EQ(std::strtoul(line.substr(star + 1, 2).c_str(), nullptr, 16), sum) << line;
+        rmc += line.rfind("$GPRMC,", 0) == 0;
+        gga += line.rfind("$GPGGA,", 0) == 0;
+    }
+    EXPECT_GT(rmc, 0) << received;
+    EXPECT_EQ(rmc, gga);
+    EXPECT_EQ(received.rfind("$GPRMC,1000", 0), 0u) << received.substr(0, 80);
+}
+
+TEST(Cli, SerialPortsThatCannotBeUsedStopTheRun) {
+    test::TempDir dir;
+    const CliRun wrong = RunCli(dir, {"-m", "m10", "--nmea-out", "/etc/passwd", "x.wav"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("not a serial port"), std::string::npos) << wrong.err;
+    const CliRun rate = RunCli(dir, {"-m", "m10", "--gps-in", "1:fast", "x.wav"});
+    EXPECT_EQ(rate.status, 2);
+    // The highest pseudo-terminal number is not in use on a test machine.
+    const CliRun absent = RunCli(dir, {"-m", "m10", "--nmea-out", "/dev/pts/98", "x.wav"});
+    EXPECT_EQ(absent.status, 3);
+    EXPECT_EQ(absent.err, "teltrace-cli: Error opening port (/dev/pts/98)\n");
 }
 
 }  // namespace

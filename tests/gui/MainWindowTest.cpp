@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "app/CDigitalParameterDlg.h"
 #include "app/CFrameLengthDlg.h"
+#include "app/CGpsDlg.h"
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
@@ -242,6 +244,42 @@ TEST(MainWindow, FrameLengthDialogReadsHex) {
     EXPECT_EQ(app.Doc().settings.m2k2Trigger, 0x45);
     answer("none", true);
     EXPECT_EQ(app.Doc().settings.m2k2Trigger, 0);
+}
+
+// The two GPS setup commands open the same dialog on their own pair of settings.
+TEST(MainWindow, GpsSetupDialogsKeepPortAndRate) {
+    test::TempDir dir;
+    TeltraceApp app(Options(dir));
+    app.Frame().show();
+    struct Case {
+        CommandId command;
+        int32_t Settings::*port;
+        int32_t Settings::*rate;
+        int shownPort;
+    };
+    for (const Case& c :
+         {Case{CommandId::GpsInputSetup, &Settings::gpsPort, &Settings::gpsRate, 1},
+          Case{CommandId::GpsOutputSetup, &Settings::gpsOutPort, &Settings::gpsOutRate, 2}}) {
+        ASSERT_TRUE(app.Frame().Action(c.command));
+        QString title;
+        int shownPort = 0, shownRate = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CGpsDlg*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            title = dialog->windowTitle();
+            shownPort = dialog->PortField()->value();
+            shownRate = dialog->RateField()->value();
+            dialog->PortField()->setValue(305);
+            dialog->RateField()->setValue(9600);
+            dialog->accept();
+        });
+        app.Frame().Run(c.command);
+        EXPECT_EQ(title, "GPS serial port setting");
+        EXPECT_EQ(shownPort, c.shownPort);
+        EXPECT_EQ(shownRate, 4800);
+        EXPECT_EQ(app.Doc().settings.*c.port, 305);
+        EXPECT_EQ(app.Doc().settings.*c.rate, 9600);
+    }
 }
 
 TEST(MainWindow, RecordingEndStopsDecoding) {

@@ -59,14 +59,21 @@ class MemorySettingsStore : public SettingsStore {
 inline constexpr int64_t kTestNow = 1797328800;
 
 struct TestDocument {
-    explicit TestDocument(AudioInput* input = nullptr, int64_t now = kTestNow)
-        : clock(now),
-          doc(std::make_unique<CTeltraceDoc>(DocumentServices{ui, clock, &store, input})) {}
+    explicit TestDocument(AudioInput* input = nullptr, int64_t now = kTestNow,
+                          SerialPortFactory* serialPorts = nullptr)
+        : clock(now), doc(std::make_unique<CTeltraceDoc>(Services(input, serialPorts))) {}
 
     HeadlessUiHost ui;
     ManualClock clock;
     MemorySettingsStore store;
     std::unique_ptr<CTeltraceDoc> doc;
+
+  private:
+    DocumentServices Services(AudioInput* input, SerialPortFactory* serialPorts) {
+        DocumentServices services{ui, clock, &store, input};
+        services.serialPorts = serialPorts;
+        return services;
+    }
 };
 
 }  // namespace teltrace::test

@@ -66,6 +66,9 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       map(settings, services.ui, services.jpegDecoder),
       gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
       googleEarth(settings, store.flight, services.ui),
+      nmea(settings, gps.gpsArmed, services.ui, services.clock, services.serialPorts),
+      localGps({settings, store.flight, files, finder, gps.gpsArmed, running, services.clock,
+                services.ui, services.serialPorts}),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -85,6 +88,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     outputs.AttachFinder(&finder);
     outputs.AttachGps(&gps);
     outputs.AttachLiveGoogleEarth(&googleEarth);
+    outputs.AttachNmea(&nmea);
     if (!settings.mapname.empty()) map.LoadCalibration();
     googleEarth.StartIfEnabled();
 }
@@ -94,6 +98,8 @@ CTeltraceDoc::~CTeltraceDoc() {
     // An open finder window goes like a closed one, keeping its position.
     if (finder.Shown()) finder.Toggle();
     googleEarth.StopServer();
+    localGps.Close();
+    nmea.Close();
     if (settingsStore_ && saveSettingsAtExit_) SaveSettings(settings, *settingsStore_);
 }
 

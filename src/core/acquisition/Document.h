@@ -20,6 +20,8 @@
 #include "core/display/MapState.h"
 #include "core/display/SignalDisplay.h"
 #include "core/display/SondeFinder.h"
+#include "core/gps/LocalGpsLink.h"
+#include "core/gps/NmeaOutput.h"
 #include "core/gps/Rs92GpsSolution.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/LiveGoogleEarth.h"
@@ -55,8 +57,9 @@ struct DocumentServices {
     AudioInput* audioInput = nullptr;        // the sound card (or the runner's one input)
     // Opens a recording to be read as if it were live audio (the "Source from file" choice).
     std::function<std::unique_ptr<AudioInput>(const std::string& path)> openFileSource;
-    bool saveSettingsAtExit = true;      // false: read the settings, never write them
-    JpegDecoder* jpegDecoder = nullptr;  // none: JPEG charts cannot be shown
+    bool saveSettingsAtExit = true;            // false: read the settings, never write them
+    JpegDecoder* jpegDecoder = nullptr;        // none: JPEG charts cannot be shown
+    SerialPortFactory* serialPorts = nullptr;  // none: no serial port can be opened
 };
 
 class CTeltraceDoc {
@@ -77,6 +80,8 @@ class CTeltraceDoc {
     MapState map;
     Rs92GpsSolution gps;
     LiveGoogleEarth googleEarth;
+    NmeaOutput nmea;
+    LocalGpsLink localGps;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -146,8 +151,9 @@ class CTeltraceDoc {
 
   private:
     void ResetSessionState();
+    // The local GPS receiver's port, read after every pipeline tick.
+    void PollLocalGps() { localGps.PollGpsInput(); }
     // Hooks for work that later parts of the program add; each does nothing yet.
-    void PollLocalGps() {}         // local GPS receiver input
     void CloseMemoryMapTrack() {}  // Memory-Map track and session
     void CloseAprsConnection() {}  // packet engine connection
     void CheckReportUpload() {}    // report upload

@@ -155,9 +155,12 @@ struct FlightValues {
     // The burst marked on a graph and the landing projected from it (0: none).
     double burstLat = 0, burstLon = 0;
     double clickLandingLat = 0, clickLandingLon = 0;
-    // The local GPS receiver's position, while its input is on.
+    // The local GPS receiver's position (degrees, metres), course (degrees) and speed (knots);
+    // the flag is on while its input is on.
     bool localGpsOn = false;
-    LatLon localGps;
+    GeoPosition localGps;
+    double localCourse = 0;
+    double localSpeed = 0;
     // Where the RS92 position solution starts; Shift-click on the map sets it.
     LatLon searchCentre;
 };

@@ -126,6 +126,13 @@ void ToggleRings(CTeltraceDoc& d) {
     d.map.Redraw();
 }
 
+bool GpsInputOn(const CTeltraceDoc& d) {
+    return d.localGps.InputEnabled();
+}
+bool GpsOutputOn(const CTeltraceDoc& d) {
+    return d.nmea.Enabled();
+}
+
 #define MODE_BUTTON(id, text, status, tooltip, mode)                                        \
     Command {                                                                               \
         CommandId::id, MenuPlace::ToolbarOnly, text, status, tooltip, M(DecoderMode::mode), \
@@ -345,6 +352,23 @@ const Command kCommands[] = {
     {CommandId::LiveGeServer, MenuPlace::GoogleEarth, "Live G-E server",
      "Enable a server to display the live sonde location in Google-Earth", "", kNoMode, nullptr,
      OutputOn<&Settings::geServer>, [](CTeltraceDoc& d) { d.googleEarth.ToggleServer(); }},
+    // Open the "GPS serial port setting" dialog on the input's or the output's port.
+    {CommandId::GpsInputSetup, MenuPlace::Gps, "GPS input setup",
+     "Configure the input port for local GPS data", "", kNoMode, nullptr, nullptr, nullptr},
+    {CommandId::GpsInputEnable, MenuPlace::Gps, "GPS input enable", "Enable the GPS input option",
+     "", kNoMode, nullptr, GpsInputOn, [](CTeltraceDoc& d) { d.localGps.ToggleInput(); }},
+    {CommandId::AlmanacFromLocalGps, MenuPlace::Gps, "Almanac from local GPS",
+     "Download the current almanac from a SiFR GPS receiver", "", kNoMode, GpsInputOn, nullptr,
+     [](CTeltraceDoc& d) { d.localGps.DownloadAlmanac(); }},
+    {CommandId::EphemerisFromLocalGps, MenuPlace::Gps, "Ephemeris from local GPS",
+     "Download the current ephemeris from a SiFR GPS receiver", "", kNoMode, GpsInputOn, nullptr,
+     [](CTeltraceDoc& d) { d.localGps.DownloadEphemeris(); }},
+    {CommandId::GpsOutputSetup, MenuPlace::Gps, "GPS output setup",
+     "Configure the ouput port for sonde GPS position data", "", kNoMode, nullptr, nullptr, nullptr,
+     true},
+    {CommandId::GpsOutputEnable, MenuPlace::Gps, "GPS output enable",
+     "Enable output of the sonde GPS position", "", kNoMode, nullptr, GpsOutputOn,
+     [](CTeltraceDoc& d) { d.nmea.Toggle(); }},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

@@ -113,6 +113,12 @@ enum class CommandId {
     AnalogueFilter,
     GeHistory,
     LiveGeServer,
+    GpsInputSetup,
+    GpsInputEnable,
+    AlmanacFromLocalGps,
+    EphemerisFromLocalGps,
+    GpsOutputSetup,
+    GpsOutputEnable,
 };
 
 enum class MenuPlace {
@@ -131,6 +137,7 @@ enum class MenuPlace {
     MapRangeRings,
     Tools,
     GoogleEarth,
+    Gps,
 };
 
 struct Command {

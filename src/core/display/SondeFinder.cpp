@@ -47,6 +47,15 @@ void SondeFinder::SetTarget(const GeoPosition& target, const LatLon& aim) {
     record.aimLon = aim.longitude;
 }
 
+void SondeFinder::SetReference(const GeoPosition& reference, double heading) {
+    if (!shown_) return;
+    record.refLat = reference.latitude;
+    record.refLon = reference.longitude;
+    record.refAlt = reference.height;
+    record.refHeading = heading;
+    Refresh();
+}
+
 void SondeFinder::SetCoordinateCode(int32_t code) {
     settings_.coordinateCode = code;
     Refresh();

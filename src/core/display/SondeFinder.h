@@ -41,6 +41,9 @@ class SondeFinder {
     void Refresh();
     // A decoder's newest valid position and the landing prediction.
     void SetTarget(const GeoPosition& target, const LatLon& aim);
+    // The local GPS link's new home position and course: the open window takes them and the
+    // coordinate format, and is repainted.
+    void SetReference(const GeoPosition& reference, double heading);
     // "Coordinate display": the setting, and the open window's copy at once.
     void SetCoordinateCode(int32_t code);
 

@@ -14,6 +14,7 @@ namespace teltrace {
 class SondeFinder;
 class Rs92GpsSolution;
 class LiveGoogleEarth;
+class NmeaOutput;
 
 class PointObserver {
   public:
@@ -26,10 +27,12 @@ class PointObserver {
 
 class FrameOutputs {
   public:
-    // NMEA sentences to a serial port; off until the NMEA output exists.
-    bool NmeaOutputOn() const { return false; }
-    void SendNmeaPosition(double /*lat*/, double /*lon*/, double /*height*/, double /*dir*/,
-                          double /*speed*/, double /*quality1*/, double /*quality2*/) {}
+    // NMEA sentences to a serial port (GpsOutEnable), once the document attaches the output.
+    // The two quality values are the residual (km) and the number of satellites.
+    bool NmeaOutputOn() const;
+    void SendNmeaPosition(double lat, double lon, double height, double direction, double speed,
+                          double residual, double satellites);
+    void AttachNmea(NmeaOutput* nmea) { nmea_ = nmea; }
 
     // The live Google Earth document, rebuilt while the live server setting is on.
     bool LiveKmlOn() const;
@@ -67,6 +70,7 @@ class FrameOutputs {
     SondeFinder* finder_ = nullptr;
     Rs92GpsSolution* gps_ = nullptr;
     LiveGoogleEarth* live_ = nullptr;
+    NmeaOutput* nmea_ = nullptr;
 };
 
 }  // namespace teltrace
