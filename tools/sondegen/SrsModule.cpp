@@ -14,19 +14,7 @@ namespace {
 
 using teltrace::SrsVariant;
 
-constexpr int kTypePressure = 1;
-constexpr int kTypeUnknown = 2;
-constexpr int kTypeTemperature = 3;
-constexpr int kTypeDewPoint = 7;
-constexpr int kTypeHumidity = 16;
-constexpr int kTypeDate = 20;
-constexpr int kTypeTime = 21;
-constexpr int kTypeLatitude = 22;
-constexpr int kTypeLongitude = 23;
-constexpr int kTypeAltitude = 24;
-constexpr int kTypeWindSpeed = 25;
-constexpr int kTypeWindDirection = 26;
-constexpr int kTypeEquipment = 102;
+using namespace teltrace::srs;
 
 constexpr int kLeadingIdleBits = 24;
 constexpr int kIdleBitsBetween = 10;

@@ -32,17 +32,7 @@ constexpr uint8_t kFirstCharacter = 0x00;
 constexpr uint8_t kSecondCharacter = 0xFF;
 constexpr int kLoggedWord = 255;
 
-constexpr int kTypePressure = 1;
-constexpr int kTypeDewPoint = 7;
-constexpr int kTypeHumidity = 16;
-constexpr int kTypeDate = 20;
-constexpr int kTypeTime = 21;
-constexpr int kTypeLatitude = 22;
-constexpr int kTypeLongitude = 23;
-constexpr int kTypeAltitude = 24;
-constexpr int kTypeWindSpeed = 25;
-constexpr int kTypeWindDirection = 26;
-constexpr int kTypeEquipment = 102;
+using namespace srs;
 constexpr int kRawChannels = 12;  // types 1 .. 12 have a raw channel (type - 1)
 
 constexpr double kRawScale = 10;

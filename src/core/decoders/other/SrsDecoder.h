@@ -50,6 +50,23 @@ enum class SrsVariant { C34, C50 };
 
 inline constexpr int kSrsMessageCharacters = 9;
 
+// The message types: each message carries one value.
+namespace srs {
+inline constexpr int kTypePressure = 1;
+inline constexpr int kTypeUnknown = 2;  // a sensor no display uses
+inline constexpr int kTypeTemperature = 3;
+inline constexpr int kTypeDewPoint = 7;
+inline constexpr int kTypeHumidity = 16;
+inline constexpr int kTypeDate = 20;
+inline constexpr int kTypeTime = 21;
+inline constexpr int kTypeLatitude = 22;
+inline constexpr int kTypeLongitude = 23;
+inline constexpr int kTypeAltitude = 24;
+inline constexpr int kTypeWindSpeed = 25;
+inline constexpr int kTypeWindDirection = 26;
+inline constexpr int kTypeEquipment = 102;
+}  // namespace srs
+
 // The checksum of a message's characters: the low 8 bits of the type and the four value
 // characters.
 uint8_t SrsChecksum(std::span<const uint8_t> characters);
