@@ -80,6 +80,18 @@ struct PointHistory {
     std::array<double, kWindProfileSlots> windProfileSpeed{};
     std::array<double, kWindProfileSlots> windProfileDir{};
 
+    // The six block-check flags of slot n, in the order an RS41 frame carries the blocks.
+    void SetBlockFlags(int32_t n, bool status, bool ptu, bool gpsTime, bool gpsRaw, bool position,
+                       bool aux) {
+        const auto i = static_cast<size_t>(n);
+        pointStatusOk[i] = status;
+        pointPtuOk[i] = ptu;
+        pointGpsTimeOk[i] = gpsTime;
+        pointGpsRawOk[i] = gpsRaw;
+        pointPositionOk[i] = position;
+        pointAuxOk[i] = aux;
+    }
+
     // A decoder calls this last, after it has filled slot pointCount; the last slot is
     // rewritten once the history is full.
     void AdvancePoint() {

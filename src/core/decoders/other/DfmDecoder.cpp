@@ -333,12 +333,7 @@ void DfmDecoder::DecodeCycle() {
     }
     pts.pointPressure[n] = pressure;
     pts.pointClimb[n] = climb;
-    pts.pointStatusOk[n] = 1;
-    pts.pointPtuOk[n] = 1;
-    pts.pointGpsTimeOk[n] = 1;
-    pts.pointGpsRawOk[n] = 1;
-    pts.pointPositionOk[n] = 1;
-    pts.pointAuxOk[n] = 0;
+    pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)].clear();
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
     pts.AdvancePoint();

@@ -173,12 +173,7 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     const MessageReader m(bytes.data());
     {
         const int n = pts.pointCount;
-        pts.pointStatusOk[n] = 1;
-        pts.pointPtuOk[n] = 1;
-        pts.pointGpsTimeOk[n] = 1;
-        pts.pointGpsRawOk[n] = 1;
-        pts.pointPositionOk[n] = 1;
-        pts.pointAuxOk[n] = 1;
+        pts.SetBlockFlags(n, true, true, true, true, true, true);
     }
     flight.sondeserial = kSerial;
 

@@ -141,24 +141,14 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     FlightValues& flight = store.flight;
     CurrentSondeRecord& record = store.record;
     const int i = pts.pointCount;
-    pts.pointStatusOk[i] = 0;
-    pts.pointPtuOk[i] = 0;
-    pts.pointGpsTimeOk[i] = 0;
-    pts.pointGpsRawOk[i] = 0;
-    pts.pointPositionOk[i] = 0;
-    pts.pointAuxOk[i] = 0;
+    pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
         ctx_.ui.refreshInfoWindow();
         return false;
     }
 
     const int64_t now = ctx_.clock.now();
-    pts.pointStatusOk[i] = 1;
-    pts.pointPtuOk[i] = 1;
-    pts.pointGpsTimeOk[i] = 1;
-    pts.pointGpsRawOk[i] = 1;
-    pts.pointPositionOk[i] = 1;
-    pts.pointAuxOk[i] = 1;
+    pts.SetBlockFlags(i, true, true, true, true, true, true);
     flight.sondeserial = Format("LMS6-%d", static_cast<int>(m.U16(4)));
     record.txfreq = 0;
 

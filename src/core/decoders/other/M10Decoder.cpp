@@ -386,12 +386,7 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     pts.pointHumidity[n] = v.humidity;
     pts.pointPressure[n] = pressure;
     pts.pointClimb[n] = v.vertical;
-    pts.pointStatusOk[n] = 1;
-    pts.pointPtuOk[n] = 1;
-    pts.pointGpsTimeOk[n] = 1;
-    pts.pointGpsRawOk[n] = 1;
-    pts.pointPositionOk[n] = 1;
-    pts.pointAuxOk[n] = 0;
+    pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)] = v.sondeTypeTag;
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
     pts.AdvancePoint();

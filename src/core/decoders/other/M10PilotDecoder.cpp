@@ -215,12 +215,7 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
     pts.pointClimb[n] = vertical;
     // The frame's check covers status, time and position; there are no PTU or auxiliary
     // blocks. Written so that no flag keeps the value of an earlier flight.
-    pts.pointStatusOk[n] = 1;
-    pts.pointPtuOk[n] = 0;
-    pts.pointGpsTimeOk[n] = 1;
-    pts.pointGpsRawOk[n] = 0;
-    pts.pointPositionOk[n] = 1;
-    pts.pointAuxOk[n] = 0;
+    pts.SetBlockFlags(n, true, false, true, false, true, false);
     flight.lastFrameTime = now;
     pts.AdvancePoint();
 

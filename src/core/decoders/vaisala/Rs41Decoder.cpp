@@ -185,12 +185,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     const bool gpsRawOk = f.Good(kGpsRaw);
     const bool positionCheckOk = f.Good(kPosition);
     const bool auxOk = f.Good(kAux);
-    pts.pointStatusOk[n] = statusOk;
-    pts.pointPtuOk[n] = ptuOk;
-    pts.pointGpsTimeOk[n] = gpsTimeOk;
-    pts.pointGpsRawOk[n] = gpsRawOk;
-    pts.pointPositionOk[n] = positionCheckOk;
-    pts.pointAuxOk[n] = auxOk;
+    pts.SetBlockFlags(n, statusOk, ptuOk, gpsTimeOk, gpsRawOk, positionCheckOk, auxOk);
     const std::string auxHex = HexText(f.At(kAux.first), static_cast<size_t>(kAux.length));
     pts.pointAuxHex[static_cast<size_t>(n)] = auxOk ? auxHex : std::string();
 
