@@ -308,6 +308,7 @@ Transmission DfmFamily::Transmit(const FlightModel& flight, int seconds) const {
     t.bits = module.Chips(seconds, &t.truth);
     t.bitRate = DfmModule::kChipRate;
     t.gaussianBt = DfmModule::kGaussianBt;
+    t.symbolsPerBit = 2;  // bi-phase
     return t;
 }
 

@@ -3,29 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AudioFilters.h"
+#include "FmChannel.h"
+
 namespace sondegen {
 
 namespace {
 
-constexpr double kSampleRate = 48000.0;
+constexpr double kSampleRate = kAudioRate;
 constexpr double kPi = 3.14159265358979323846;
-
-// First-order filters, enough to model AC coupling, a receiver's audio roll-off and a
-// loudspeaker output.
-struct OnePole {
-    double a = 0, prevIn = 0, prevOut = 0;
-    bool highpass = false;
-    OnePole(double cornerHz, bool isHighpass) : highpass(isHighpass) {
-        const double rc = 1.0 / (2 * kPi * cornerHz);
-        const double dt = 1.0 / kSampleRate;
-        a = isHighpass ? rc / (rc + dt) : dt / (rc + dt);
-    }
-    double operator()(double x) {
-        prevOut = highpass ? a * (prevOut + x - prevIn) : prevOut + a * (x - prevOut);
-        prevIn = x;
-        return prevOut;
-    }
-};
 
 }  // namespace
 
@@ -47,6 +33,23 @@ double FskRenderer::PulseAt(double t) const {
     return pulse_[i] * (1 - f) + pulse_[i + 1] * f;
 }
 
+double FskRenderer::EbN0Sigma() const {
+    if (!imp_.ebn0Db) return 0;
+    const double samplesPerBit = kSampleRate * symbolsPerBit_ / bitRate_;
+    return std::sqrt(samplesPerBit / (2 * std::pow(10.0, *imp_.ebn0Db / 10.0)));
+}
+
+void FskRenderer::LeaveHeadroom() {
+    constexpr double kFullScale = 0.95;
+    constexpr double kMostLevel = 0.5;
+    constexpr double kRoom = 4;
+    if (imp_.cnrDb) {
+        imp_.level = kFullScale / kRoom;
+    } else if (imp_.ebn0Db) {
+        imp_.level = std::min(kMostLevel, kFullScale / (1 + kRoom * EbN0Sigma()));
+    }
+}
+
 void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
                          const std::vector<Dropout>& dropouts, std::vector<uint8_t>& out) {
     const auto total = static_cast<size_t>(seconds * kSampleRate);
@@ -55,18 +58,23 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
     // Relative to the signal's power: a full-swing level has 1, a tone of the same peak half.
     const bool toneSignal = tones_.Active() || !toneSpans_.empty();
     const double signalRms = toneSignal ? std::sqrt(0.5) : 1.0;
-    const double noiseSigma = signalRms * std::pow(10.0, -imp_.snrDb / 20.0);
+    const double noiseSigma =
+        imp_.ebn0Db ? EbN0Sigma() : signalRms * std::pow(10.0, -imp_.snrDb / 20.0);
     std::normal_distribution<double> noise(0.0, noiseSigma);
-    OnePole lowpass(imp_.lowpassHz > 0 ? imp_.lowpassHz : 1, false);
+    Lowpass lowpass(imp_.lowpassHz > 0 ? imp_.lowpassHz : 1, imp_.lowpassOrder);
     OnePole highpass(imp_.highpassHz > 0 ? imp_.highpassHz : 1, true);
     OnePole speaker(imp_.speakerHz, true);
-    // The station's part: dropouts, noise, filters, polarity, level and the 8-bit sample.
-    auto impair = [&](double s, double t) {
-        bool dropped = false;
+    std::optional<FmChannel> channel;
+    if (imp_.cnrDb) channel.emplace(imp_.deviationHz, imp_.ifBandwidthHz, *imp_.cnrDb, rng_);
+
+    auto dropped = [&dropouts](double t) {
+        bool in = false;
         for (const Dropout& d : dropouts)
-            dropped = dropped || (t >= d.start && t < d.start + d.length);
-        if (dropped) s = 0;
-        double x = s + noise(rng_);
+            in = in || (t >= d.start && t < d.start + d.length);
+        return in;
+    };
+    // The receiver's audio stage: filters, polarity, level and the 8-bit sample.
+    auto finish = [&](double x) {
         if (imp_.lowpassHz > 0) x = lowpass(x);
         if (imp_.highpassHz > 0) x = highpass(x);
         if (imp_.speaker) x = speaker(x);
@@ -81,23 +89,18 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
         return std::sin(tonePhase);
     };
 
-    if (!toneSpans_.empty()) {
-        const double clock = 1.0 + imp_.clockPpm * 1e-6;
-        size_t span = 0;
-        double spanEnd = toneSpans_[0].seconds;
-        for (size_t n = 0; n < total; ++n) {
-            const double t = static_cast<double>(n) / kSampleRate;
+    // The transmitter's audio at sample n, asked for in order.
+    const double clock = 1.0 + imp_.clockPpm * 1e-6;
+    size_t span = 0;
+    double spanEnd = toneSpans_.empty() ? 0 : toneSpans_[0].seconds;
+    auto source = [&](double t) {
+        if (!toneSpans_.empty()) {
             while (span < toneSpans_.size() && t * clock >= spanEnd) {
                 ++span;
                 if (span < toneSpans_.size()) spanEnd += toneSpans_[span].seconds;
             }
-            out[n] = impair(span < toneSpans_.size() ? tone(toneSpans_[span].hz) : 0.0, t);
+            return span < toneSpans_.size() ? tone(toneSpans_[span].hz) : 0.0;
         }
-        return;
-    }
-
-    for (size_t n = 0; n < total; ++n) {
-        const double t = static_cast<double>(n) / kSampleRate;
         const double bitPos = t * rate - bitPhase_;  // in bit periods, bit k centred at k + 0.5
         const auto centre = static_cast<long>(std::floor(bitPos));
         double s = 0;
@@ -111,7 +114,24 @@ void FskRenderer::Render(const std::vector<uint8_t>& bits, double seconds,
             // A level of -1 (bit 1) gives the tone of a 1, +1 the tone of a 0.
             s = tone(0.5 * (tones_.one + tones_.zero) + 0.5 * s * (tones_.zero - tones_.one));
         }
-        out[n] = impair(s, t);
+        return s;
+    };
+
+    if (channel) {
+        // The discriminator's audio comes out behind the IF filter's delay.
+        const auto delay = static_cast<size_t>(channel->Delay());
+        for (size_t n = 0; n < total + delay; ++n) {
+            const double t = static_cast<double>(n) / kSampleRate;
+            const double x = (*channel)(source(t), !dropped(t));
+            if (n >= delay) out[n - delay] = finish(x);
+        }
+        return;
+    }
+    for (size_t n = 0; n < total; ++n) {
+        const double t = static_cast<double>(n) / kSampleRate;
+        double s = source(t);
+        if (dropped(t)) s = 0;
+        out[n] = finish(s + noise(rng_));
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,11 +13,21 @@ namespace sondegen {
 
 struct Impairments {
     double snrDb = 60;       // white noise relative to the signal's power
+    // White noise by the energy of an information bit instead: standard deviation
+    // A sqrt(sps / (2 Eb/N0)) for levels of peak A (1 before `level`) and sps samples a bit.
+    std::optional<double> ebn0Db;
+    // The FM channel instead of audio noise: the audio modulates a carrier at `deviationHz`
+    // peak deviation, complex noise at this carrier-to-noise ratio in `ifBandwidthHz` is
+    // added, a discriminator makes the audio again.
+    std::optional<double> cnrDb;
+    double deviationHz = 2400;
+    double ifBandwidthHz = 12000;
     double level = 0.5;      // peak signal as a share of full scale
     double dcOffset = 0;     // share of full scale
     double clockPpm = 0;     // transmitter bit clock error
     bool invert = false;     // the other sign of discriminator
     double lowpassHz = 0;    // receiver audio bandwidth (0: none)
+    int lowpassOrder = 1;    // its poles (Butterworth from 2)
     double highpassHz = 0;   // AC coupling (0: none)
     bool speaker = false;    // through a loudspeaker output: strongly high-passed
     double speakerHz = 150;  // corner of the loudspeaker path
@@ -51,6 +62,17 @@ class FskRenderer {
     // stretches or shortens them); silence after the last.
     void SetToneSchedule(const std::vector<ToneSpan>& spans) { toneSpans_ = spans; }
 
+    // Line-coded families send an information bit as several symbols (bi-phase: 2); the
+    // energy of a bit counts all of them.
+    void SetSymbolsPerBit(double symbols) { symbolsPerBit_ = symbols; }
+    // The standard deviation of the audio noise that --ebn0 asks for, in units of the peak
+    // level (0 without it).
+    double EbN0Sigma() const;
+    // A peak level that leaves the noise room below full scale: with --ebn0 four standard
+    // deviations beyond the signal's peak, with --cnr four times the deviation (what lies
+    // beyond are the discriminator's clicks). Nothing changes without either.
+    void LeaveHeadroom();
+
     // Bits in transmission order (0/1), `bits` per second of transmitter time (ignored when a
     // tone schedule is set).
     void Render(const std::vector<uint8_t>& bits, double seconds,
@@ -64,6 +86,7 @@ class FskRenderer {
     Impairments imp_;
     AudioTones tones_;
     double bitPhase_ = 0;
+    double symbolsPerBit_ = 1;
     std::vector<ToneSpan> toneSpans_;
     std::mt19937 rng_;
     std::vector<double> pulse_;

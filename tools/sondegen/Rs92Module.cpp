@@ -397,6 +397,7 @@ Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const 
     Transmission t;
     t.bitRate = 4800;
     t.gaussianBt = 0.5;
+    t.symbolsPerBit = options_.agp ? 1 : 2;  // SGP: Manchester halves
     std::string truth;
     if (options_.agp) {
         for (int k = 0; k < seconds * kAgpFramesPerSecond; ++k) {

@@ -40,9 +40,21 @@ void Usage(const SondeModule* module) {
         "  --ppm P               transmitter clock error (default 0)\n"
         "  --invert              inverted discriminator polarity\n"
         "  --lowpass HZ          receiver audio low-pass\n"
+        "  --lowpass-order N     its poles: 1 (default) a simple RC roll-off, 2 .. 8 Butterworth\n"
         "  --highpass HZ         AC coupling high-pass\n"
         "  --speaker             loudspeaker path (strong high-pass)\n"
-        "  --dropout START,LEN   no signal for LEN seconds from START; may be repeated\n",
+        "  --dropout START,LEN   no signal for LEN seconds from START; may be repeated\n"
+        "Weak signals (instead of --snr; without --level the level leaves the noise room):\n"
+        "  --ebn0 DB             white audio noise by the energy of an information bit: the\n"
+        "                        levels of peak A get noise of standard deviation\n"
+        "                        A sqrt(sps / (2 Eb/N0)), sps = 48000 / information bit rate\n"
+        "                        (a bi-phase bit counts both halves; a tone's peak is A), before\n"
+        "                        the low-pass (e.g. --lowpass 3500 --lowpass-order 4)\n"
+        "  --cnr DB              an FM channel: the audio modulates a carrier, complex white\n"
+        "                        noise of this carrier-to-noise ratio in the IF bandwidth is\n"
+        "                        added, an IF filter and a discriminator make the audio again\n"
+        "  --deviation HZ        the carrier's peak deviation for --cnr (default 2400)\n"
+        "  --if-bandwidth HZ     the IF bandwidth for --cnr (default 12000)\n",
         SondeFamilies().c_str());
     if (module)
         std::fprintf(stderr, "%.*s", static_cast<int>(module->OptionsHelp().size()),
@@ -74,6 +86,7 @@ int main(int argc, char** argv) {
     FlightParameters flight;
     Impairments imp;
     std::vector<Dropout> dropouts;
+    bool levelGiven = false;
 
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -110,6 +123,7 @@ int main(int argc, char** argv) {
             imp.snrDb = std::atof(value());
         } else if (a == "--level") {
             imp.level = std::atof(value());
+            levelGiven = true;
         } else if (a == "--dc") {
             imp.dcOffset = std::atof(value());
         } else if (a == "--ppm") {
@@ -118,6 +132,22 @@ int main(int argc, char** argv) {
             imp.invert = true;
         } else if (a == "--lowpass") {
             imp.lowpassHz = std::atof(value());
+        } else if (a == "--lowpass-order") {
+            imp.lowpassOrder = std::atoi(value());
+            if (imp.lowpassOrder < 1 || imp.lowpassOrder > 8)
+                return Fail("--lowpass-order takes 1 .. 8");
+        } else if (a == "--ebn0") {
+            imp.ebn0Db = std::atof(value());
+        } else if (a == "--cnr") {
+            imp.cnrDb = std::atof(value());
+        } else if (a == "--deviation") {
+            imp.deviationHz = std::atof(value());
+            if (!(imp.deviationHz > 0 && imp.deviationHz < 12000))
+                return Fail("--deviation takes more than 0 and less than 12000 Hz");
+        } else if (a == "--if-bandwidth") {
+            imp.ifBandwidthHz = std::atof(value());
+            if (!(imp.ifBandwidthHz >= 1000 && imp.ifBandwidthHz <= 40000))
+                return Fail("--if-bandwidth takes 1000 .. 40000 Hz");
         } else if (a == "--highpass") {
             imp.highpassHz = std::atof(value());
         } else if (a == "--speaker") {
@@ -137,9 +167,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (imp.ebn0Db && imp.cnrDb) return Fail("--ebn0 and --cnr are two kinds of noise: take one");
+
     const FlightModel model(flight);
     const Transmission transmission = module->Transmit(model, seconds);
+    if (imp.ebn0Db && !transmission.toneSpans.empty())
+        return Fail(std::string("--ebn0 needs a family that sends bits, not ") + argv[1]);
     FskRenderer renderer(transmission.bitRate, transmission.gaussianBt, imp, seed);
+    renderer.SetSymbolsPerBit(transmission.symbolsPerBit);
+    if (!levelGiven) renderer.LeaveHeadroom();
     renderer.SetTones(transmission.tones);
     renderer.SetBitPhase(transmission.bitPhase);
     renderer.SetToneSchedule(transmission.toneSpans);
