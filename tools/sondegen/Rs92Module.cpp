@@ -10,14 +10,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "Calendar.h"
 #include "FrameBytes.h"
+#include "FrameChecks.h"
+#include "Geodesy.h"
 #include "ReedSolomon.h"
-#include "core/decoders/rs92/Rs92AgpDecoder.h"
-#include "core/gps/OrbitReaders.h"
-#include "core/gps/Pseudorange.h"
-#include "core/gps/Rs92GpsSolution.h"
-#include "core/gps/SatelliteOrbitModel.h"
-#include "core/util/NumericHelpers.h"
+#include "TruthText.h"
+#include "Whitening.h"
 
 namespace sondegen {
 
@@ -221,47 +220,85 @@ constexpr double kClockOffsetKm = 5000.0;
 constexpr double kClockDriftKmPerSecond = 0.3;
 constexpr uint32_t kMsPerDay = 86400000;
 
-double FlightDayJulianDate() {
-    return teltrace::JulianDate(kRs92FlightYear, kRs92FlightMonth, kRs92FlightDay, 0, 0, 0);
+// GPS seconds at the start of the flight day.
+double FlightDayGpsSeconds() {
+    const int64_t days =
+        DaysSince1970(kRs92FlightYear, kRs92FlightMonth, kRs92FlightDay) - kGpsEpochDaysSince1970;
+    return static_cast<double>(days) * 86400.0;
+}
+
+int FlightWeek() {
+    return static_cast<int>(FlightDayGpsSeconds() / kSecondsPerWeek);
+}
+
+// The elements of the constellation's satellite `index`, in the almanac's units.
+SemRecord ConstellationRecord(int index) {
+    SemRecord r;
+    r.prn = index + 1;
+    const int prn = r.prn;
+    const int plane = index % kPlanes;
+    const int slot = index / kPlanes;
+    r.week = FlightWeek();
+    r.applicability = kAlmanacApplicability;
+    r.e = 0.002 + 0.0007 * (prn % 10);
+    r.inclinationOffset = 0.0096 - 0.0002 * (prn % 3);
+    r.rate = -2.6e-9;
+    r.sqrtA = 5153.6 + 0.35 * ((prn * 7) % 11 - 5);
+    r.node = -1.0 + plane * (2.0 / kPlanes) + 0.01 * slot;
+    r.perigee = -0.9 + 0.06 * prn;
+    r.anomaly = -1.0 + slot * (2.0 / 6) + 0.07 * plane;
+    r.af0 = ((prn % 7) - 3) * 5e-5;
+    r.af1 = ((prn % 5) - 2) * 3.6e-12;
+    return r;
+}
+
+// What the almanac file says of a value: eleven significant digits.
+double AsWritten(double value) {
+    return std::strtod(Format("% .10E", value).c_str(), nullptr);
+}
+
+// The RS92's pseudorange count as its receiver reports it: nanoseconds of light time, scaled
+// by the receiver's factor, of the geometric range R (km) mirrored about 23000 km, plus the
+// receiver's clock offset and the satellite's clock (s), less a small term that shrinks with
+// the range.
+constexpr double kNanosecondsPerKm = 1e12 / 299792458.0;
+constexpr double kReceiverRangeFactor = 1.047605;
+constexpr double kMirrorKm = 23000.0;
+constexpr double kClockKmPerSecond = 300000.0;
+
+int32_t PseudorangeCount(double rangeKm, double receiverClockKm, double satelliteClock) {
+    const double smallTerm = (1654.54 - 0.072727 * rangeKm) / 1000.0;
+    const double km =
+        receiverClockKm + (kMirrorKm - rangeKm) + kClockKmPerSecond * satelliteClock - smallTerm;
+    return static_cast<int32_t>(std::lround(km * kNanosecondsPerKm * kReceiverRangeFactor));
 }
 
 }  // namespace
 
 std::string Rs92AlmanacText() {
-    const double days = FlightDayJulianDate() - teltrace::GpsEpochJulianDate();
-    const int week = static_cast<int>(days / 7) % 1024;
-    std::string text;
-    char line[400];
-    std::snprintf(line, sizeof line, "%d TELTRACE.ALM\n%d %d\n", kSatellites, week,
-                  kAlmanacApplicability);
-    text += line;
+    std::string text =
+        Format("%d TELTRACE.ALM\n%d %d\n", kSatellites, FlightWeek() % 1024, kAlmanacApplicability);
     for (int index = 0; index < kSatellites; ++index) {
-        const int prn = index + 1;
-        const int plane = index % kPlanes;
-        const int slot = index / kPlanes;
-        const double e = 0.002 + 0.0007 * (prn % 10);
-        const double inclinationOffset = 0.0096 - 0.0002 * (prn % 3);
-        const double rate = -2.6e-9;
-        const double sqrtA = 5153.6 + 0.35 * ((prn * 7) % 11 - 5);
-        const double node = -1.0 + plane * (2.0 / kPlanes) + 0.01 * slot;
-        const double perigee = -0.9 + 0.06 * prn;
-        const double anomaly = -1.0 + slot * (2.0 / 6) + 0.07 * plane;
-        const double af0 = ((prn % 7) - 3) * 5e-5;
-        const double af1 = ((prn % 5) - 2) * 3.6e-12;
-        std::snprintf(line, sizeof line,
-                      "\n%d\n%d\n0\n% .10E % .10E % .10E\n% .10E % .10E % .10E\n"
-                      "% .10E % .10E % .10E\n0\n11\n",
-                      prn, prn + 40, e, inclinationOffset, rate, sqrtA, node, perigee, anomaly, af0,
-                      af1);
-        text += line;
+        const SemRecord r = ConstellationRecord(index);
+        AppendFormat(text,
+                     "\n%d\n%d\n0\n% .10E % .10E % .10E\n% .10E % .10E % .10E\n"
+                     "% .10E % .10E % .10E\n0\n11\n",
+                     r.prn, r.prn + 40, r.e, r.inclinationOffset, r.rate, r.sqrtA, r.node,
+                     r.perigee, r.anomaly, r.af0, r.af1);
     }
     return text;
 }
 
 Rs92Module::Rs92Module(bool agp) {
     options_.agp = agp;
-    std::istringstream almanac(Rs92AlmanacText());
-    teltrace::ParseSemAlmanac(almanac, teltrace::WeekRolloversAt(FlightDayJulianDate()), orbits_);
+    // The satellites fly the orbits a receiver reads from the almanac file.
+    for (int index = 0; index < kSatellites; ++index) {
+        SemRecord r = ConstellationRecord(index);
+        for (double* v : {&r.e, &r.inclinationOffset, &r.rate, &r.sqrtA, &r.node, &r.perigee,
+                          &r.anomaly, &r.af0, &r.af1})
+            *v = AsWritten(*v);
+        orbits_.push_back(ElementsOfAlmanac(r));
+    }
 }
 
 double Rs92Module::ClockOffsetKm(uint32_t towMs) {
@@ -270,37 +307,31 @@ double Rs92Module::ClockOffsetKm(uint32_t towMs) {
 
 std::array<Rs92Channel, 12> Rs92Module::Channels(double lat, double lon, double alt,
                                                  uint32_t towMs) const {
-    using namespace teltrace;
-    const double t = FlightDayJulianDate() + (towMs % kMsPerDay) / static_cast<double>(kMsPerDay);
-    const Ecef receiver = ReceiverPosition(lat, lon, alt);
-    const Ecef up{std::cos(lat * kDegree) * std::cos(lon * kDegree),
-                  std::cos(lat * kDegree) * std::sin(lon * kDegree), std::sin(lat * kDegree)};
-    std::vector<std::pair<double, int>> visible;  // elevation, PRN
-    for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p) {
-        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
-        if (orbit.sqrtA == 0) continue;
-        const Ecef s = SatellitePosition(orbit, t);
-        const double range = DistanceKm(s, receiver);
+    const double t = FlightDayGpsSeconds() + (towMs % kMsPerDay) / 1000.0;
+    const EcefMetres receiver = GeodeticToEcef(lat, lon, alt);
+    const EcefMetres up{std::cos(lat * kDegree) * std::cos(lon * kDegree),
+                        std::cos(lat * kDegree) * std::sin(lon * kDegree), std::sin(lat * kDegree)};
+    std::vector<std::pair<double, size_t>> visible;  // elevation, satellite
+    for (size_t k = 0; k < orbits_.size(); ++k) {
+        const EcefMetres s = SatelliteEcef(orbits_[k], t);
+        const double range = DistanceMetres(s, receiver);
         const double sine =
             ((s.x - receiver.x) * up.x + (s.y - receiver.y) * up.y + (s.z - receiver.z) * up.z) /
             range;
         const double elevation = std::asin(sine) / kDegree;
-        if (elevation > kMinElevation) visible.emplace_back(elevation, p);
+        if (elevation > kMinElevation) visible.emplace_back(elevation, k);
     }
     std::sort(visible.begin(), visible.end(), std::greater<>());
     std::array<Rs92Channel, 12> channels{};
     for (size_t c = 0; c < visible.size() && c < channels.size(); ++c) {
-        const int p = visible[c].second;
-        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
-        // The range the signal travelled: from the satellite where it was when it sent.
-        const double nowRange = DistanceKm(SatellitePosition(orbit, t), receiver);
-        const double range =
-            DistanceKm(SatellitePosition(orbit, t - LightTimeDays(nowRange)), receiver);
-        // The measured range whose corrected value at the true position is the clock offset.
-        const double measured =
-            ClockOffsetKm(towMs) -
-            CorrectedPseudorange(0, SatelliteClockCorrection(orbit, t), range, range);
-        channels[c] = {p, PseudorangeCount(measured, kDefaultRangeFactor)};
+        const GpsElements& orbit = orbits_[visible[c].second];
+        // The range the signal travelled: from where the satellite was when it sent, in the
+        // earth-fixed frame of that instant.
+        const double nowRange = DistanceMetres(SatelliteEcef(orbit, t), receiver);
+        const double sent = t - nowRange / 1000.0 / kClockKmPerSecond;
+        const double rangeKm = DistanceMetres(SatelliteEcef(orbit, sent), receiver) / 1000.0;
+        channels[c] = {orbit.prn, PseudorangeCount(rangeKm, ClockOffsetKm(towMs),
+                                                   SatelliteClockOffset(orbit, t))};
     }
     return channels;
 }
@@ -376,7 +407,9 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
         {"status", 3, 32}, {"ptu", 39, 24}, {"gps", 67, 122}, {"aux", 193, auxLength}};
     std::set<std::string> damagedBlocks;
     for (const BlockSpec& b : blocks) {
-        PutLe16(f, b.first + b.length, teltrace::Crc16(f + b.first, static_cast<size_t>(b.length)));
+        PutLe16(f, b.first + b.length,
+                Crc16Ccitt(std::span<const uint8_t>(f + b.first, static_cast<size_t>(b.length)),
+                           kCrcStartCcittFalse));
         if (o.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
             damagedBlocks.insert(b.name);
@@ -447,8 +480,7 @@ Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const 
             const std::vector<uint8_t> frame = Frame(flight, k, &truth);
             t.truth.push_back(truth);
             for (int j = 0; j < kAgpFrameBytes; ++j) {
-                const uint8_t air =
-                    frame[static_cast<size_t>(j)] ^ teltrace::Rs92AgpDecoder::WhiteningByte(j);
+                const uint8_t air = frame[static_cast<size_t>(j)] ^ Rs92AgpWhiteningByte(j);
                 for (int b = 0; b < 8; ++b)
                     t.bits.push_back((air >> b) & 1);
             }

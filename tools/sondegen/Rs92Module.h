@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ByteDamage.h"
+#include "GpsOrbit.h"
 #include "SondeModule.h"
-#include "core/gps/OrbitTable.h"
 
 namespace sondegen {
 
@@ -73,7 +73,7 @@ class Rs92Module : public SondeModule {
 
   private:
     Rs92Options options_;
-    teltrace::OrbitTable orbits_{};
+    std::vector<GpsElements> orbits_;  // the constellation, as its almanac file describes it
 };
 
 }  // namespace sondegen
