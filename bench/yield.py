@@ -30,15 +30,16 @@ CHECKS = {
     "dfm09": ALL_SIX[:5],
     "lms6": ALL_SIX,
     "imet": ALL_SIX,
+    "c34": ALL_SIX[:5],
     "c50": ALL_SIX[:5],
 }
 # Decoder mode and options of a family.
 MODES = {"m20": ("m10", ["--set", "M2K2trigger=69"])}
 # The receiver's audio low-pass of a family (Hz, 4th order).
 LOWPASS = {"rs41": 3500, "rs92sgp": 6000, "rs92agp": 6000, "m10": 12000, "m20": 12000,
-           "dfm09": 5000, "lms6": 12000, "imet": 6000, "c50": 6000}
+           "dfm09": 5000, "lms6": 12000, "imet": 6000, "c34": 6000, "c50": 6000}
 # Families whose frames carry no frame number (or always the same): matched by time.
-BY_TIME = {"m10", "m20", "imet", "c50"}
+BY_TIME = {"m10", "m20", "imet", "c34", "c50"}
 # Truth frames no clip can hold whole: the RS92 SGP recording begins inside its first frame.
 SKIP_FIRST = {"rs92sgp"}
 # The corpus runner's tolerances.
@@ -62,7 +63,11 @@ for db in (8, 10, 12):
 POINTS.append(("m20", "Eb/N0", 10, []))
 for db in (6, 8, 10, 12):
     POINTS.append(("dfm09", "Eb/N0", db, []))
-POINTS.append(("lms6", "Eb/N0", 16, []))
+for db in (16, 20, 24):
+    POINTS.append(("lms6", "Eb/N0", db, []))
+# Real LMS-6 send 9616 .. 9618 bit/s.
+POINTS.append(("lms6", "clean at 9616 bit/s", None, ["--ppm", "1667"]))
+POINTS.append(("c34", "Eb/N0", 12, []))
 POINTS.append(("c50", "Eb/N0", 12, []))
 POINTS.append(("imet", "clean", None, []))
 POINTS.append(("rs92sgp", "10 bytes hit in 40 % of frames", None,
