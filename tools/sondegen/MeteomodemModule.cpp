@@ -164,8 +164,8 @@ MeteomodemFrame MeteomodemModule::Frame(int index) const {
     return out;
 }
 
-std::vector<uint8_t> MeteomodemModule::LevelsOf(const std::vector<std::vector<uint8_t>>& frames,
-                                                double bitRate, int seconds) {
+std::vector<uint8_t> MeteomodemModule::ChipsOf(const std::vector<std::vector<uint8_t>>& frames,
+                                               double bitRate, int seconds) {
     std::vector<uint8_t> bits;
     bits.reserve(static_cast<size_t>(bitRate * seconds) + 1);
     auto idleUntil = [&bits](size_t end) {
@@ -182,24 +182,26 @@ std::vector<uint8_t> MeteomodemModule::LevelsOf(const std::vector<std::vector<ui
         }
         idleUntil(static_cast<size_t>(std::floor((k + 1) * bitRate)));
     }
-    // A 1 keeps the line level, a 0 turns it over.
-    std::vector<uint8_t> levels(bits.size());
+    // A 1 keeps the line level, a 0 turns it over; a level goes out as itself, then inverted.
+    std::vector<uint8_t> chips;
+    chips.reserve(2 * bits.size());
     uint8_t level = 0;
-    for (size_t i = 0; i < bits.size(); ++i) {
-        if (!bits[i]) level ^= 1;
-        levels[i] = level;
+    for (const uint8_t bit : bits) {
+        if (!bit) level ^= 1;
+        chips.push_back(level);
+        chips.push_back(level ^ 1);
     }
-    return levels;
+    return chips;
 }
 
-std::vector<uint8_t> MeteomodemModule::Levels(int seconds, std::vector<std::string>* truth) const {
+std::vector<uint8_t> MeteomodemModule::Chips(int seconds, std::vector<std::string>* truth) const {
     std::vector<std::vector<uint8_t>> frames;
     for (int k = 0; k < seconds; ++k) {
         MeteomodemFrame frame = Frame(k);
         frames.push_back(std::move(frame.bytes));
         if (truth) truth->push_back(frame.truthJson);
     }
-    return LevelsOf(frames, BitRate(), seconds);
+    return ChipsOf(frames, BitRate(), seconds);
 }
 
 bool M10Family::TakeOption(const std::string& name, const std::function<const char*()>& value,
@@ -226,9 +228,10 @@ bool M10Family::TakeOption(const std::string& name, const std::function<const ch
 Transmission M10Family::Transmit(const FlightModel& flight, int seconds) const {
     Transmission t;
     const MeteomodemModule module(options_, flight);
-    t.bits = module.Levels(seconds, &t.truth);
-    t.bitRate = module.BitRate();
+    t.bits = module.Chips(seconds, &t.truth);
+    t.bitRate = module.ChipRate();
     t.gaussianBt = MeteomodemModule::kGaussianBt;
+    t.symbolsPerBit = 2;  // bi-phase
     return t;
 }
 

@@ -1,7 +1,8 @@
 // Meteomodem M10 (types 8F, 9F, AF) and M20 frames from the flight model: sync word, the
 // layout's position, velocity and time fields, measurement counts solved so that the sonde's
 // own formulas give the model's values, serial number, frame check; sent once a second,
-// differentially coded (a 1 keeps the level, a 0 turns it over).
+// differentially coded (a 1 keeps the level, a 0 turns it over) and each level as a bi-phase
+// pair of chips (the level, then its inverse), as the sondes send it.
 #pragma once
 
 #include <cstdint>
@@ -33,20 +34,23 @@ class MeteomodemModule {
   public:
     MeteomodemModule(const MeteomodemOptions& options, const FlightModel& flight);
     MeteomodemFrame Frame(int index) const;
-    // Line levels (0/1) of `seconds` seconds, one frame at the start of every second.
-    std::vector<uint8_t> Levels(int seconds, std::vector<std::string>* truth) const;
+    // Chips (0/1) of `seconds` seconds, one frame at the start of every second.
+    std::vector<uint8_t> Chips(int seconds, std::vector<std::string>* truth) const;
     double BitRate() const { return BitRateOf(o_.type); }
+    double ChipRate() const { return 2 * BitRate(); }
     // The serial number as the decoder shows it, with its type tag.
     std::string SerialText() const;
 
     // Writes the length byte's check into a frame of bytes 0 .. L + 3.
     static void Seal(std::vector<uint8_t>& bytes);
-    // Line levels of the given frames, frame k sent at second k (idle bits between them).
-    static std::vector<uint8_t> LevelsOf(const std::vector<std::vector<uint8_t>>& frames,
-                                         double bitRate, int seconds);
+    // Chips of the given frames, frame k sent at second k (idle bits between them).
+    static std::vector<uint8_t> ChipsOf(const std::vector<std::vector<uint8_t>>& frames,
+                                        double bitRate, int seconds);
     // M10 types are sent a little faster than 4800 bit/s (701 bits in the time of 700).
     static double BitRateOf(uint8_t type);
-    static constexpr double kGaussianBt = 0.5;
+    static double ChipRateOf(uint8_t type) { return 2 * BitRateOf(type); }
+    // Per chip: the sondes' chips are sharp, their signal fills some 20 kHz.
+    static constexpr double kGaussianBt = 1.0;
 
   private:
     MeteomodemOptions o_;

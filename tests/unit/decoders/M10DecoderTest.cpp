@@ -221,11 +221,13 @@ TEST_F(M10Frames, RecordAndLandingOnlyWhileCaptureRuns) {
 }
 
 // Whole transmissions through the demodulator.
-std::vector<uint8_t> Render(const std::vector<uint8_t>& levels, double bitRate, int seconds,
+std::vector<uint8_t> Render(const std::vector<uint8_t>& chips, double chipRate, int seconds,
                             sondegen::Impairments imp = {}, uint32_t seed = 1) {
-    sondegen::FskRenderer renderer(bitRate, MeteomodemModule::kGaussianBt, imp, seed);
+    sondegen::FskRenderer renderer(chipRate, MeteomodemModule::kGaussianBt, imp, seed);
+    renderer.SetSymbolsPerBit(2);
+    renderer.LeaveHeadroom();
     std::vector<uint8_t> audio;
-    renderer.Render(levels, seconds, {}, audio);
+    renderer.Render(chips, seconds, {}, audio);
     return audio;
 }
 
@@ -233,7 +235,7 @@ std::vector<uint8_t> RenderFrames(const std::vector<std::vector<uint8_t>>& frame
                                   sondegen::Impairments imp = {}, uint32_t seed = 1) {
     const double rate = MeteomodemModule::BitRateOf(type);
     const int seconds = static_cast<int>(frames.size()) + 1;
-    return Render(MeteomodemModule::LevelsOf(frames, rate, seconds), rate, seconds, imp, seed);
+    return Render(MeteomodemModule::ChipsOf(frames, rate, seconds), 2 * rate, seconds, imp, seed);
 }
 
 struct M10Audio : M10Frames {
@@ -315,7 +317,7 @@ TEST_F(M10Audio, M20NeedsItsFrameLength) {
     options.type = 0x20;
     const MeteomodemModule m20(options, model);
     const std::vector<uint8_t> audio =
-        Render(m20.Levels(4, nullptr), m20.BitRate(), 4, sondegen::Impairments{});
+        Render(m20.Chips(4, nullptr), m20.ChipRate(), 4, sondegen::Impairments{});
     Decode(audio);
     EXPECT_EQ(doc.store.points.pointCount, 0);
     doc.settings.m2k2Trigger = kM20FrameLength;
@@ -324,30 +326,32 @@ TEST_F(M10Audio, M20NeedsItsFrameLength) {
     EXPECT_EQ(doc.store.flight.sondeserial, "M20 1006-3-01234");
 }
 
-// Frames decoded from noisy audio stay within bounds as the noise grows; the demodulator does
-// not care for the signal's polarity.
+// Frames decoded from noisy audio stay within bounds as the noise grows (Eb/N0 per
+// information bit, the receiver's 12 kHz audio bandwidth); the demodulator does not care for
+// the signal's polarity.
 TEST_F(M10Audio, FramesDecodedAgainstNoise) {
     struct Case {
-        double snrDb;
+        double ebn0Db;
         bool invert;
         int minFrames, maxFrames;
     };
-    const Case cases[] = {{15, false, 10, 10},
-                          {15, true, 10, 10},
-                          {8, false, 8, 10},
-                          {4, false, 0, 6},
-                          {-3, false, 0, 0}};
+    const Case cases[] = {{13, false, 10, 10},
+                          {13, true, 10, 10},
+                          {10, false, 8, 10},
+                          {8, false, 1, 8},
+                          {0, false, 0, 0}};
     const FlightModel model{FlightParameters{}};
     const MeteomodemModule module(MeteomodemOptions{}, model);
     for (const Case& c : cases) {
         sondegen::Impairments imp;
-        imp.snrDb = c.snrDb;
+        imp.ebn0Db = c.ebn0Db;
         imp.invert = c.invert;
-        imp.lowpassHz = 6000;
+        imp.lowpassHz = 12000;
+        imp.lowpassOrder = 4;
         doc.store.points.pointCount = 0;
-        Decode(Render(module.Levels(10, nullptr), module.BitRate(), 10, imp, 7));
-        EXPECT_GE(doc.store.points.pointCount, c.minFrames) << c.snrDb << " dB";
-        EXPECT_LE(doc.store.points.pointCount, c.maxFrames) << c.snrDb << " dB";
+        Decode(Render(module.Chips(10, nullptr), module.ChipRate(), 10, imp, 7));
+        EXPECT_GE(doc.store.points.pointCount, c.minFrames) << c.ebn0Db << " dB";
+        EXPECT_LE(doc.store.points.pointCount, c.maxFrames) << c.ebn0Db << " dB";
     }
 }
 

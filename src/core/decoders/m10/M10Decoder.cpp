@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/display/SignalDisplay.h"
@@ -22,13 +23,23 @@ namespace {
 constexpr int kDisplayRing = 512;
 
 constexpr int kBitSamples = 10;
+constexpr int kHalfBitSamples = kBitSamples / 2;
+constexpr int kSyncBits = 32;
 constexpr int kSyncZeroBits = 16;    // bytes 0 and 1
 constexpr int kSyncSkippedBits = 8;  // byte 2 is not tested
+// The phases tried after the first that shows the sync word, in half samples: not a whole
+// bit, whose last phases would be those of the next bit, equally strong but a bit late.
+constexpr int kSearchHalfSteps = 15;
+// Clock following: a step of half a sample when the phase a sample later or earlier was
+// stronger by 1/8 of the bits' strength over the last 64 bits (the sondes' clocks are off by
+// a few hundred ppm at most, two samples over a frame).
+constexpr int kTrackBits = 64;
+constexpr int32_t kTrackNum = 1;
+constexpr int32_t kTrackDen = 8;
 // The check bytes L + 2, L + 3 must lie inside the 120 bytes read; a frame length of 0 has
 // no check at all (silence would pass as a frame at every bit).
 constexpr int32_t kMinFrameLength = 1;
 constexpr int32_t kMaxFrameLength = kM10FrameBytes - 4;
-constexpr int32_t kHoldOffAfterFrame = 10;
 constexpr int32_t kResampleEvery = 700;
 constexpr int kMaxSatellites = 8;
 constexpr int kSatelliteRecordBytes = 5;
@@ -247,16 +258,21 @@ void M10Decoder::ResetForCaptureStart() {
     ringIndex_ = 0;
     holdOff_ = 0;
     resampleCount_ = 0;
-    // The rings keep their contents; the bits and the running sum are what they hold.
+    // The sample ring keeps its contents; the half-bit sums and bit values are what it holds.
     for (int k = 0; k < kRing; ++k) {
         int32_t sum = 0;
-        for (int j = 0; j < kBitSamples; ++j)
-            sum += productRing_[static_cast<size_t>((k + j) & kRingMask)];
-        bitRing_[static_cast<size_t>(k)] = sum > 0;
+        for (int j = 0; j < kHalfBitSamples; ++j)
+            sum += sampleRing_[static_cast<size_t>((k + j) & kRingMask)];
+        halfSums_[static_cast<size_t>(k)] = sum;
     }
-    newestSum_ = 0;
-    for (int j = kRing - kBitSamples; j < kRing; ++j)
-        newestSum_ += productRing_[static_cast<size_t>(j)];
+    for (int k = 0; k < kRing; ++k) {
+        biphase_[static_cast<size_t>(k)] =
+            halfSums_[static_cast<size_t>(k)] -
+            halfSums_[static_cast<size_t>((k + kHalfBitSamples) & kRingMask)];
+    }
+    newestHalfSum_ = 0;
+    for (int j = kRing - kHalfBitSamples; j < kRing; ++j)
+        newestHalfSum_ += sampleRing_[static_cast<size_t>(j)];
 }
 
 void M10Decoder::ProcessM10Sample(uint8_t sample) {
@@ -275,14 +291,36 @@ void M10Decoder::ProcessOneSample(int32_t s) {
     ctx_.signalDisplay.processed.Write(s, kDisplayRing);
 
     const int i = ringIndex_;
-    const auto bitAgo = static_cast<size_t>((i - kBitSamples) & kRingMask);
-    const int32_t product = s * sampleRing_[bitAgo];
-    newestSum_ += product - productRing_[bitAgo];
-    productRing_[static_cast<size_t>(i)] = product;
+    newestHalfSum_ += s - sampleRing_[static_cast<size_t>((i - kHalfBitSamples) & kRingMask)];
     sampleRing_[static_cast<size_t>(i)] = s;
-    bitRing_[static_cast<size_t>((i - kBitSamples + 1) & kRingMask)] = newestSum_ > 0;
+    const auto newestHalf = static_cast<size_t>((i - kHalfBitSamples + 1) & kRingMask);
+    halfSums_[newestHalf] = newestHalfSum_;
+    const auto newestBit = static_cast<size_t>((i - kBitSamples + 1) & kRingMask);
+    biphase_[newestBit] = halfSums_[newestBit] - halfSums_[newestHalf];
     ringIndex_ = (i + 1) & kRingMask;
     SearchFrame();
+}
+
+bool M10Decoder::SyncAt(int start, int32_t length) const {
+    // Sync word 00 00 ?? L, first bit most significant; a bit is 1 when its bi-phase value
+    // keeps the sign of the one before.
+    auto positive = [this](int k) { return biphase_[static_cast<size_t>(k & kRingMask)] > 0; };
+    bool previous = positive(start - kBitSamples);
+    int k = start;
+    for (int bit = 0; bit < kSyncZeroBits; ++bit, k += kBitSamples) {
+        const bool current = positive(k);
+        if (current == previous) return false;
+        previous = current;
+    }
+    k += (kSyncSkippedBits - 1) * kBitSamples;
+    previous = positive(k);
+    k += kBitSamples;
+    for (int bit = 7; bit >= 0; --bit, k += kBitSamples) {
+        const bool current = positive(k);
+        if ((current == previous) != (((length >> bit) & 1) != 0)) return false;
+        previous = current;
+    }
+    return true;
 }
 
 void M10Decoder::SearchFrame() {
@@ -292,31 +330,75 @@ void M10Decoder::SearchFrame() {
     const int32_t length = ctx_.settings.m2k2Trigger;
     if (length < kMinFrameLength || length > kMaxFrameLength) return;
 
-    // Sync word 00 00 ?? L, first bit most significant, read from the oldest sample on.
-    int k = ringIndex_;
-    for (int bit = 0; bit < kSyncZeroBits; ++bit) {
-        if (bitRing_[static_cast<size_t>(k)]) return;
-        k = (k + kBitSamples) & kRingMask;
-    }
-    k = (k + kSyncSkippedBits * kBitSamples) & kRingMask;
-    for (int bit = 7; bit >= 0; --bit) {
-        if (bitRing_[static_cast<size_t>(k)] != ((length >> bit) & 1)) return;
-        k = (k + kBitSamples) & kRingMask;
-    }
-
-    k = ringIndex_;
-    for (uint8_t& byte : frame_) {
-        unsigned value = 0;
-        for (int bit = 0; bit < 8; ++bit) {
-            value = value << 1 | bitRing_[static_cast<size_t>(k)];
-            k = (k + kBitSamples) & kRingMask;
+    // The oldest bit held is the reference of the first bit of the sync word.
+    const int first = (ringIndex_ + kBitSamples) & kRingMask;
+    if (!SyncAt(first, length)) return;
+    // The first sample phase that shows the sync word lies early in the bit: the frame is
+    // read at the phase of the bit period, in half samples, where the sync word's bits are
+    // strongest.
+    int best = 0;
+    int32_t bestStrength = -1;
+    for (int phase = 0; phase < kSearchHalfSteps; ++phase) {
+        const int start = 2 * first + phase;
+        int32_t strength = 0;
+        for (int bit = -1; bit < kSyncBits; ++bit) {
+            if (bit >= kSyncZeroBits && bit < kSyncZeroBits + kSyncSkippedBits) continue;
+            strength += std::abs(HalfStepValue(start + 2 * bit * kBitSamples));
         }
-        byte = static_cast<uint8_t>(value);
+        if (strength > bestStrength) {
+            bestStrength = strength;
+            best = phase;
+        }
+    }
+    if ((best < 2 || SyncAt(first + best / 2, length)) && ReadFrameAt(2 * first + best, length)) {
+        OnFrame();
+        holdOff_ = best / 2 + (length + 4) * 8 * kBitSamples;
+        return;
+    }
+    // Every phase of this bit has been tried.
+    holdOff_ = kBitSamples;
+}
+
+int32_t M10Decoder::HalfStepValue(int halfStep) const {
+    // Between two samples: the mean of the bits starting at either (doubled).
+    const auto at = [this](int k) { return biphase_[static_cast<size_t>(k & kRingMask)]; };
+    return at(halfStep >> 1) + at((halfStep + 1) >> 1);
+}
+
+bool M10Decoder::ReadFrameAt(int startHalfStep, int32_t length) {
+    // The bit clock is followed from the sync word on: every kTrackBits bits the clock moves
+    // half a sample towards the later or earlier phase when that has shown the clearly
+    // stronger bits.
+    int k = startHalfStep;
+    bool previous = HalfStepValue(k - 2 * kBitSamples) > 0;
+    int32_t early = 0, late = 0, onTime = 0;
+    int counted = 0;
+    for (uint8_t& byte : frame_) {
+        unsigned bits = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            const int32_t v = HalfStepValue(k);
+            const bool current = v > 0;
+            bits = bits << 1 | (current == previous ? 1u : 0u);
+            previous = current;
+            onTime += std::abs(v);
+            early += std::abs(HalfStepValue(k - 2));
+            late += std::abs(HalfStepValue(k + 2));
+            if (++counted == kTrackBits) {
+                if ((late - early) * kTrackDen > onTime * kTrackNum) {
+                    ++k;
+                } else if ((early - late) * kTrackDen > onTime * kTrackNum) {
+                    --k;
+                }
+                early = late = onTime = 0;
+                counted = 0;
+            }
+            k += 2 * kBitSamples;
+        }
+        byte = static_cast<uint8_t>(bits);
     }
     const auto l = static_cast<size_t>(length);
     const unsigned sent = unsigned{frame_[l + 2]} << 8 | frame_[l + 3];
-    if (M10CheckValue(&frame_[3], l - 1) != sent) return;
-    OnFrame();
+    return M10CheckValue(&frame_[3], l - 1) == sent;
 }
 
 void M10Decoder::OnFrame() {
@@ -344,7 +426,6 @@ void M10Decoder::OnFrame() {
     hexLine.back() = '\n';
     ctx_.files.Append(SessionFile::Data, hexLine);
     ctx_.files.Append(SessionFile::TextLog, text);
-    holdOff_ = kHoldOffAfterFrame;
 }
 
 std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> frame) {

@@ -35,10 +35,12 @@
 //
 //   47: satellites: b5 = count n, then n records of number (1 byte) and level (float32 BE)
 //
-// Demodulator: each sample is multiplied with the one 10 samples (one bit) earlier; a bit is
-// the sign of 10 such products. At every sample the 32 bits starting at the oldest of 16384
-// held samples are tested for the sync word, so the decoder runs a third of a second behind
-// the audio and needs no bit clock; a 700-in-701 resampling fits the M10's slightly fast bits.
+// Demodulator: the sondes send every bit as a bi-phase pair (a level, then its inverse), and
+// the bit is 1 when its pair keeps the polarity of the one before. Each 10-sample bit is
+// integrated as its first half minus its second; the sync word is tested at every sample on
+// the oldest of 16384 held samples (a third of a second behind the audio), the frame is read
+// at the best-fitting of the ten sample phases and its bit clock followed from there. A
+// 700-in-701 resampling fits the M10's slightly fast bits.
 #pragma once
 
 #include <array>
@@ -118,16 +120,19 @@ class M10Decoder final : public SampleDecoder {
 
     void ProcessOneSample(int32_t s);
     void SearchFrame();
+    bool SyncAt(int start, int32_t length) const;
+    int32_t HalfStepValue(int halfStep) const;
+    bool ReadFrameAt(int startHalfStep, int32_t length);
     void OnFrame();
 
     DecoderContext ctx_;
     std::array<int32_t, kRing> sampleRing_{};
-    std::array<int32_t, kRing> productRing_{};
-    // Sign of the sum of the 10 products from each ring position on (1: above 0); kept as
-    // the products arrive, so that a bit costs one look-up instead of 10 additions.
-    std::array<uint8_t, kRing> bitRing_{};
-    // Sum of the 10 newest products.
-    int32_t newestSum_ = 0;
+    // Sum of the 5 samples (half a bit) from each ring position on, and the bi-phase value of
+    // a bit starting there (first half minus second half): kept as the samples arrive, so
+    // that a bit costs one look-up.
+    std::array<int32_t, kRing> halfSums_{};
+    std::array<int32_t, kRing> biphase_{};
+    int32_t newestHalfSum_ = 0;
     int ringIndex_ = 0;
     int32_t holdOff_ = 0;
     int32_t resampleCount_ = 0;
