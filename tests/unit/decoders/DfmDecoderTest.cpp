@@ -333,7 +333,7 @@ TEST_F(DfmAudio, LinesComeOutAsSentInBothPolarities) {
     }
 }
 
-TEST_F(DfmAudio, OneBitErrorsAreCorrectedTwoDropTheFrame) {
+TEST_F(DfmAudio, OneBitErrorsAreCorrectedTwoMarkTheirBlockBad) {
     const std::vector<std::string> sent = module.Lines(5, nullptr);
     std::vector<std::vector<uint8_t>> frames = Frames(sent);
     constexpr int kSync = 16;
@@ -350,11 +350,30 @@ TEST_F(DfmAudio, OneBitErrorsAreCorrectedTwoDropTheFrame) {
     doc.store.points.pointCount = 0;
     dfm.ClearBlockStore();
     got = Decode(Render(frames, 5));
-    ASSERT_GE(got.size(), 5u);
+    ASSERT_GE(got.size(), 6u);
     EXPECT_EQ(got[3], sent[3]);
-    EXPECT_EQ(got[4], sent[5]);  // the frame is gone, and with it the cycle of second 1
+    // The word reads 'X': block 2 is bad and with it the cycle of second 1; block 3 and the
+    // configuration are kept.
+    std::string marked = sent[4];
+    marked[8] = 'X';
+    EXPECT_EQ(got[4], marked);
+    EXPECT_EQ(got[5], sent[5]);
     EXPECT_EQ(doc.store.points.pointCount, 3);
     EXPECT_NE(doc.store.points.pointFrameNumber[1], 1);
+}
+
+// Blocks are not pieced together across lost frames: second 1's blocks 0 and 1 and second
+// 2's blocks 2, 3, 4 and 8 would make a complete cycle of two seconds' values.
+TEST_F(DfmAudio, NoCycleAcrossLostFrames) {
+    std::vector<std::vector<uint8_t>> frames = Frames(module.Lines(5, nullptr));
+    for (const size_t lost : {4u, 5u, 6u}) {
+        frames[lost][0] ^= 1;  // no sync word
+        frames[lost][1] ^= 1;
+    }
+    Decode(Render(frames, 5));
+    ASSERT_EQ(doc.store.points.pointCount, 2);
+    EXPECT_EQ(doc.store.points.pointFrameNumber[0], 0);
+    EXPECT_EQ(doc.store.points.pointFrameNumber[1], 3);
 }
 
 // Cycles decoded from noisy audio stay within bounds as the noise grows.

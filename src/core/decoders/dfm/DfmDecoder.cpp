@@ -1,6 +1,7 @@
 #include "core/decoders/dfm/DfmDecoder.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
@@ -30,6 +31,14 @@ constexpr int kBlockBits = kBlockDigits * 8;
 constexpr int kFirstBlockStart = 8;  // character positions of the data blocks in the line
 constexpr int kSecondBlockStart = 22;
 constexpr int32_t kHoldOffAfterFrame = 8000;  // a sixth of a second
+// The sync word shows over a range of sample phases, the first of them at a bit's edge: the
+// frame is read at the strongest of the phases from there on, short of a bit (where the
+// next bit's phases would begin).
+constexpr int kPhaseSearch = 24;
+constexpr int kRetryOffset = 3;
+// Frames come two or three a second: blocks farther apart than this have a frame lost
+// between them, and a cycle is not pieced together across it (0.6 s).
+constexpr int32_t kFrameGap = 28800;
 constexpr int kConfigValueDigits = 6;
 constexpr int kGraphChannels = 6;           // the raw channel graph shows channels 0..5
 constexpr uint16_t kCompleteCycle = 0x11F;  // blocks 0, 1, 2, 3, 4 and 8
@@ -138,6 +147,8 @@ void DfmDecoder::ResetForCaptureStart() {
     ForgetSonde();
     writeIndex_ = 0;
     holdOff_ = 0;
+    // Blocks held from an earlier capture end their cycle at the first frame of this one.
+    samplesSinceBlock_ = kFrameGap + 1;
     // The ring keeps its samples; the half-bit sums and bit levels are what it holds.
     for (int k = 0; k < kRing; ++k) {
         int32_t sum = 0;
@@ -185,20 +196,40 @@ void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     const auto newestBit = static_cast<size_t>((w - kBitSamples + 1) & kRingMask);
     bitLevels_[newestBit] = halfSums_[newestBit] - halfSums_[newestHalf];
     writeIndex_ = (w + 1) & kRingMask;
+    if (samplesSinceBlock_ <= kFrameGap) ++samplesSinceBlock_;
 
     if (holdOff_ != 0) {
         --holdOff_;
         return;
     }
     bool inverted = false;
-    if (SyncAt(inverted)) ReadFrame(inverted);
+    if (!SyncAt(0, inverted)) return;
+    int best = 0;
+    int64_t bestStrength = -1;
+    for (int phase = 0; phase < kPhaseSearch; ++phase) {
+        int64_t strength = 0;
+        for (int i = 0; i < kSyncBits; ++i)
+            strength += std::abs(BitLevel(phase, i));
+        if (strength > bestStrength) {
+            bestStrength = strength;
+            best = phase;
+        }
+    }
+    // A peak at the end of the range lies beyond it, and a sync word that does not hold at
+    // the peak was a chance match half a bit off: the search goes on with the next sample.
+    bool invertedAtBest = false;
+    if (best == kPhaseSearch - 1 || !SyncAt(best, invertedAtBest) || invertedAtBest != inverted)
+        return;
+    ReadFrame(best, inverted);
 }
 
-bool DfmDecoder::SyncAt(bool& inverted) const {
-    auto bit = [this](int i) {
-        return bitLevels_[static_cast<size_t>((writeIndex_ + kBitStarts[static_cast<size_t>(i)]) &
-                                              kRingMask)] > 0;
-    };
+int32_t DfmDecoder::BitLevel(int phase, int i) const {
+    return bitLevels_[static_cast<size_t>(
+        (writeIndex_ + phase + kBitStarts[static_cast<size_t>(i)]) & kRingMask)];
+}
+
+bool DfmDecoder::SyncAt(int phase, bool& inverted) const {
+    auto bit = [this, phase](int i) { return BitLevel(phase, i) > 0; };
     // 45 CF begins with a 0, its inverse BA 30 with a 1: the first bit names the polarity.
     inverted = bit(0);
     for (int i = 1; i < kSyncBits; ++i) {
@@ -208,32 +239,51 @@ bool DfmDecoder::SyncAt(bool& inverted) const {
     return true;
 }
 
-void DfmDecoder::ReadFrame(bool inverted) {
-    std::array<uint8_t, kDfmFrameBits> bits;
-    for (int i = 0; i < kDfmFrameBits; ++i) {
-        const int32_t level = bitLevels_[static_cast<size_t>(
-            (writeIndex_ + kBitStarts[static_cast<size_t>(kSyncBits + i)]) & kRingMask)];
-        bits[static_cast<size_t>(i)] = inverted ? level <= 0 : level > 0;
-    }
-    // Code word q of a block of `columns` words is the q-th column of its 8 rows.
+void DfmDecoder::ReadFrame(int phase, bool inverted) {
+    // A part (the configuration or a data block) with a code word that reads 'X' at the best
+    // phase is read again a little earlier and later: each part is checked on its own.
     char line[kDfmLineLength + 1];
-    auto digits = [&bits, &line](int firstBit, int columns, int firstChar) {
-        for (int q = 0; q < columns; ++q) {
-            unsigned word = 0;
-            for (int row = 0; row < 8; ++row)
-                word = word << 1 | bits[static_cast<size_t>(firstBit + columns * row + q)];
-            line[firstChar + q] = DfmCodeWordDigit(static_cast<uint8_t>(word));
-        }
-    };
-    digits(0, kConfigDigits, 0);
     line[kConfigDigits] = ' ';
-    digits(kConfigBits, kBlockDigits, kFirstBlockStart);
     line[kFirstBlockStart + kBlockDigits] = ' ';
-    digits(kConfigBits + kBlockBits, kBlockDigits, kSecondBlockStart);
     line[kDfmLineLength] = '\n';
     const std::string_view text(line, sizeof line);
-    if (text.find('X') != std::string_view::npos) return;
+    auto good = [&text](int first, int count) {
+        return text.substr(static_cast<size_t>(first), static_cast<size_t>(count)).find('X') ==
+               std::string_view::npos;
+    };
+    struct Part {
+        int firstBit, columns, firstChar;
+    };
+    constexpr Part kParts[] = {{0, kConfigDigits, 0},
+                               {kConfigBits, kBlockDigits, kFirstBlockStart},
+                               {kConfigBits + kBlockBits, kBlockDigits, kSecondBlockStart}};
+    const int tries[] = {phase, phase - kRetryOffset, phase + kRetryOffset};
+    bool done[3] = {false, false, false};
+    for (const int at : tries) {
+        if (at < 0) continue;
+        for (size_t p = 0; p < 3; ++p) {
+            if (done[p]) continue;
+            const Part& part = kParts[p];
+            // Code word q of a part of `columns` words is the q-th column of its 8 rows.
+            for (int q = 0; q < part.columns; ++q) {
+                unsigned word = 0;
+                for (int row = 0; row < 8; ++row) {
+                    const int32_t level =
+                        BitLevel(at, kSyncBits + part.firstBit + part.columns * row + q);
+                    word = word << 1 | ((inverted ? level <= 0 : level > 0) ? 1u : 0u);
+                }
+                line[part.firstChar + q] = DfmCodeWordDigit(static_cast<uint8_t>(word));
+            }
+            done[p] = good(part.firstChar, part.columns);
+        }
+        if (done[0] && done[1] && done[2]) break;
+    }
+    // A code word with an error the code detects but cannot correct reads 'X' and makes its
+    // block bad (the parser skips it); a frame without a good data block is dropped.
+    if (!good(kFirstBlockStart, kBlockDigits) && !good(kSecondBlockStart, kBlockDigits)) return;
 
+    if (samplesSinceBlock_ > kFrameGap) EndCycle();
+    samplesSinceBlock_ = 0;
     ParseLine(text);
     const std::string stem = ctx_.files.Stem();
     ctx_.store.flight.missiondatetime = stem.substr(0, 11);
@@ -305,16 +355,20 @@ double DfmDecoder::Temperature(int32_t mode) const {
                                     measured(layout->reference));
 }
 
+void DfmDecoder::EndCycle() {
+    if ((receivedMask_ & kCompleteCycle) == kCompleteCycle) DecodeCycle();
+    for (std::string& text : blockTexts_)
+        text.clear();
+    receivedMask_ = 0;
+}
+
 void DfmDecoder::DecodeDataBlock(std::string_view block) {
     if (block.size() < static_cast<size_t>(kBlockDigits)) return;
+    // A block with a digit that did not decode is bad as a whole.
+    for (int i = 0; i < kBlockDigits; ++i)
+        if (HexValue(block[static_cast<size_t>(i)]) < 0) return;
     const int number = HexValue(block[kBlockDigits - 1]);
-    if (number < 0) return;
-    if (number < lastBlockNumber_) {
-        if ((receivedMask_ & kCompleteCycle) == kCompleteCycle) DecodeCycle();
-        for (std::string& text : blockTexts_)
-            text.clear();
-        receivedMask_ = 0;
-    }
+    if (number < lastBlockNumber_) EndCycle();
     lastBlockNumber_ = number;
     blockTexts_[static_cast<size_t>(number)].assign(block.substr(0, kBlockDigits));
     receivedMask_ = static_cast<uint16_t>(receivedMask_ | (1u << number));

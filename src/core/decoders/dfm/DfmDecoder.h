@@ -112,8 +112,12 @@ class DfmDecoder final : public SampleDecoder {
     static constexpr int kRing = 16384;
     static constexpr int kRingMask = kRing - 1;
 
-    bool SyncAt(bool& inverted) const;
-    void ReadFrame(bool inverted);
+    // Bit i of a frame whose sync word begins `phase` samples behind the oldest sample.
+    int32_t BitLevel(int phase, int i) const;
+    bool SyncAt(int phase, bool& inverted) const;
+    void ReadFrame(int phase, bool inverted);
+    // Decodes the cycle held when it is complete and empties the block store for the next.
+    void EndCycle();
     void DecodeCycle();
     void TakeConfiguration(int channel, uint32_t value);
     // Forgets the channels and the serial number: the next sonde may be another.
@@ -128,6 +132,8 @@ class DfmDecoder final : public SampleDecoder {
     int32_t newestHalfSum_ = 0;
     int writeIndex_ = 0;
     int32_t holdOff_ = 0;
+    // Samples since the last frame with a good data block, counted up to just past kFrameGap.
+    int32_t samplesSinceBlock_ = 0;
 
     std::array<uint32_t, kDfmChannels> channelValues_{};
     uint16_t channelsHeld_ = 0;
