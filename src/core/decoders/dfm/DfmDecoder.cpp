@@ -217,9 +217,8 @@ void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     }
     // A peak at the end of the range lies beyond it, and a sync word that does not hold at
     // the peak was a chance match half a bit off: the search goes on with the next sample.
-    bool invertedAtBest = false;
-    if (best == kPhaseSearch - 1 || !SyncAt(best, invertedAtBest) || invertedAtBest != inverted)
-        return;
+    // Noise may turn one of its bits there, which another phase has shown right.
+    if (best == kPhaseSearch - 1 || SyncErrors(best, inverted) > 1) return;
     ReadFrame(best, inverted);
 }
 
@@ -237,6 +236,15 @@ bool DfmDecoder::SyncAt(int phase, bool& inverted) const {
         if (bit(i) != expected) return false;
     }
     return true;
+}
+
+int DfmDecoder::SyncErrors(int phase, bool inverted) const {
+    int errors = 0;
+    for (int i = 0; i < kSyncBits; ++i) {
+        const bool expected = (((kDfmSyncWord >> (kSyncBits - 1 - i)) & 1) != 0) != inverted;
+        errors += (BitLevel(phase, i) > 0) != expected ? 1 : 0;
+    }
+    return errors;
 }
 
 void DfmDecoder::ReadFrame(int phase, bool inverted) {

@@ -115,6 +115,8 @@ class DfmDecoder final : public SampleDecoder {
     // Bit i of a frame whose sync word begins `phase` samples behind the oldest sample.
     int32_t BitLevel(int phase, int i) const;
     bool SyncAt(int phase, bool& inverted) const;
+    // Bits of the sync word in the given polarity that differ at this phase.
+    int SyncErrors(int phase, bool inverted) const;
     void ReadFrame(int phase, bool inverted);
     // Decodes the cycle held when it is complete and empties the block store for the next.
     void EndCycle();
