@@ -294,6 +294,8 @@ struct DfmAudio : DfmFrames {
     std::vector<uint8_t> Render(const std::vector<std::vector<uint8_t>>& frames, int seconds,
                                 sondegen::Impairments imp = {}, uint32_t seed = 1) {
         sondegen::FskRenderer renderer(DfmModule::kChipRate, DfmModule::kGaussianBt, imp, seed);
+        renderer.SetSymbolsPerBit(2);
+        renderer.LeaveHeadroom();
         std::vector<uint8_t> audio;
         renderer.Render(DfmModule::ChipsOf(frames, seconds), seconds, {}, audio);
         return audio;
@@ -393,6 +395,39 @@ TEST_F(DfmAudio, CyclesDecodedAgainstNoise) {
         Decode(Render(frames, 10, imp, 7));
         EXPECT_GE(doc.store.points.pointCount, c.minPoints) << c.snrDb << " dB";
         EXPECT_LE(doc.store.points.pointCount, c.maxPoints) << c.snrDb << " dB";
+    }
+}
+
+// The same by Eb/N0 per information bit in a 5 kHz receiver bandwidth: every cycle comes
+// through from 12 dB on, most still at 8 dB, and none with a wrong position.
+TEST_F(DfmAudio, CyclesDecodedByEbN0) {
+    struct Case {
+        double ebn0Db;
+        int minPoints, maxPoints;
+    };
+    const Case cases[] = {{12, 9, 9}, {10, 8, 9}, {8, 5, 9}, {0, 0, 0}};
+    std::vector<std::string> truth;
+    const std::vector<std::vector<uint8_t>> frames = Frames(module.Lines(10, &truth));
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.ebn0Db = c.ebn0Db;
+        imp.lowpassHz = 5000;
+        imp.lowpassOrder = 4;
+        doc.store.points.pointCount = 0;
+        dfm.ClearBlockStore();
+        Decode(Render(frames, 10, imp, 7));
+        const PointHistory& pts = doc.store.points;
+        EXPECT_GE(pts.pointCount, c.minPoints) << c.ebn0Db << " dB";
+        EXPECT_LE(pts.pointCount, c.maxPoints) << c.ebn0Db << " dB";
+        for (int n = 0; n < pts.pointCount; ++n) {
+            const int frame = pts.pointFrameNumber[n];
+            ASSERT_TRUE(frame >= 0 && frame < static_cast<int>(truth.size())) << frame;
+            const std::string& sent = truth[static_cast<size_t>(frame)];
+            const double lat = std::stod(sent.substr(sent.find("\"lat\":") + 6));
+            const double lon = std::stod(sent.substr(sent.find("\"lon\":") + 6));
+            EXPECT_NEAR(pts.pointLat[n], lat, 2e-7) << c.ebn0Db << " dB, frame " << frame;
+            EXPECT_NEAR(pts.pointLon[n], lon, 2e-7) << c.ebn0Db << " dB, frame " << frame;
+        }
     }
 }
 
