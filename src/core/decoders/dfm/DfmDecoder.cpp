@@ -148,7 +148,7 @@ void DfmDecoder::ResetForCaptureStart() {
     writeIndex_ = 0;
     holdOff_ = 0;
     // Blocks held from an earlier capture end their cycle at the first frame of this one.
-    samplesSinceBlock_ = kFrameGap + 1;
+    lastBlockSample_ = sampleCount_ - kFrameGap - 1;
     // The ring keeps its samples; the half-bit sums and bit levels are what it holds.
     for (int k = 0; k < kRing; ++k) {
         int32_t sum = 0;
@@ -196,14 +196,17 @@ void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     const auto newestBit = static_cast<size_t>((w - kBitSamples + 1) & kRingMask);
     bitLevels_[newestBit] = halfSums_[newestBit] - halfSums_[newestHalf];
     writeIndex_ = (w + 1) & kRingMask;
-    if (samplesSinceBlock_ <= kFrameGap) ++samplesSinceBlock_;
+    ++sampleCount_;
 
     if (holdOff_ != 0) {
         --holdOff_;
         return;
     }
     bool inverted = false;
-    if (!SyncAt(0, inverted)) return;
+    if (SyncAt(0, inverted)) OnSync(inverted);
+}
+
+void DfmDecoder::OnSync(bool inverted) {
     int best = 0;
     int64_t bestStrength = -1;
     for (int phase = 0; phase < kPhaseSearch; ++phase) {
@@ -290,8 +293,8 @@ void DfmDecoder::ReadFrame(int phase, bool inverted) {
     // block bad (the parser skips it); a frame without a good data block is dropped.
     if (!good(kFirstBlockStart, kBlockDigits) && !good(kSecondBlockStart, kBlockDigits)) return;
 
-    if (samplesSinceBlock_ > kFrameGap) EndCycle();
-    samplesSinceBlock_ = 0;
+    if (sampleCount_ - lastBlockSample_ > kFrameGap) EndCycle();
+    lastBlockSample_ = sampleCount_;
     ParseLine(text);
     const std::string stem = ctx_.files.Stem();
     ctx_.store.flight.missiondatetime = stem.substr(0, 11);

@@ -115,6 +115,8 @@ class DfmDecoder final : public SampleDecoder {
     // Bit i of a frame whose sync word begins `phase` samples behind the oldest sample.
     int32_t BitLevel(int phase, int i) const;
     bool SyncAt(int phase, bool& inverted) const;
+    // The sync word showed at the oldest sample: finds the phase to read the frame at.
+    void OnSync(bool inverted);
     // Bits of the sync word in the given polarity that differ at this phase.
     int SyncErrors(int phase, bool inverted) const;
     void ReadFrame(int phase, bool inverted);
@@ -134,8 +136,9 @@ class DfmDecoder final : public SampleDecoder {
     int32_t newestHalfSum_ = 0;
     int writeIndex_ = 0;
     int32_t holdOff_ = 0;
-    // Samples since the last frame with a good data block, counted up to just past kFrameGap.
-    int32_t samplesSinceBlock_ = 0;
+    // Samples processed, and their count at the last frame with a good data block.
+    int64_t sampleCount_ = 0;
+    int64_t lastBlockSample_ = 0;
 
     std::array<uint32_t, kDfmChannels> channelValues_{};
     uint16_t channelsHeld_ = 0;

@@ -332,7 +332,10 @@ void M10Decoder::SearchFrame() {
 
     // The oldest bit held is the reference of the first bit of the sync word.
     const int first = (ringIndex_ + kBitSamples) & kRingMask;
-    if (!SyncAt(first, length)) return;
+    if (SyncAt(first, length)) OnSync(first, length);
+}
+
+void M10Decoder::OnSync(int first, int32_t length) {
     // The first sample phase that shows the sync word lies early in the bit: the frame is
     // read at the phase of the bit period, in half samples, where the sync word's bits are
     // strongest.

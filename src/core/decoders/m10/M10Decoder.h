@@ -121,6 +121,8 @@ class M10Decoder final : public SampleDecoder {
     void ProcessOneSample(int32_t s);
     void SearchFrame();
     bool SyncAt(int start, int32_t length) const;
+    // The sync word showed at the oldest bit: reads the frame at the best phase.
+    void OnSync(int first, int32_t length);
     int32_t HalfStepValue(int halfStep) const;
     bool ReadFrameAt(int startHalfStep, int32_t length);
     void OnFrame();
