@@ -358,7 +358,7 @@ void M10Decoder::OnSync(int first, int32_t length) {
         holdOff_ = best / 2 + (length + 4) * 8 * kBitSamples;
         return;
     }
-    // Every phase of this bit has been tried.
+    // The phases of this sync word have been tried.
     holdOff_ = kBitSamples;
 }
 
