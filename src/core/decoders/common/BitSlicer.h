@@ -1,8 +1,9 @@
 // The clock and bit machinery of the Vaisala FSK decoders (RS41, RS92 AGP): levels are
 // integrated over 10-sample bit cells whose boundaries zero crossings pull by 0.1 sample,
 // each decision goes into a ring of bits, and the 24 oldest bits of the ring are kept as a
-// window for the synchronisation search. A frame is read from the ring once its sync word
-// has become the oldest bits, so the whole frame is in the ring by then.
+// window for the synchronisation search, and the size of its integral beside it as the
+// decision's margin. A frame is read from the ring once its sync word has become the oldest
+// bits, so the whole frame is in the ring by then.
 #pragma once
 
 #include <array>
@@ -60,6 +61,9 @@ class BitSlicer {
             index = index + 1 == kLevelRing ? 0 : index + 1;
         }
         bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
+        const int32_t size = sum < 0 ? -sum : sum;
+        margins_[static_cast<size_t>(bitIndex_)] =
+            static_cast<uint16_t>(size < kMaxMargin ? size : kMaxMargin);
         bitIndex_ = bitIndex_ + 1 == kRingBits ? 0 : bitIndex_ + 1;
         bitPhase_ -= bitPeriod_;
         const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kRingBits;
@@ -79,17 +83,23 @@ class BitSlicer {
         return syncWindow_ == syncWord || inverted;
     }
 
-    // `count` bytes, least significant bit first, from `offset` bits after the oldest bit.
-    void ReadBytes(int offset, int count, bool inverted, uint8_t* out) const {
+    // `count` bytes, least significant bit first, from `offset` bits after the oldest bit;
+    // with `margins`, also each byte's smallest bit margin (how sure its weakest bit is).
+    void ReadBytes(int offset, int count, bool inverted, uint8_t* out,
+                   uint16_t* margins = nullptr) const {
         const uint8_t flip = inverted ? 1 : 0;
         int index = (bitIndex_ + offset) % kRingBits;
         for (int j = 0; j < count; ++j) {
             unsigned byte = 0;
+            uint16_t weakest = kMaxMargin;
             for (int bit = 0; bit < 8; ++bit) {
                 byte |= unsigned(bits_[static_cast<size_t>(index)] ^ flip) << bit;
+                if (margins_[static_cast<size_t>(index)] < weakest)
+                    weakest = margins_[static_cast<size_t>(index)];
                 index = index + 1 == kRingBits ? 0 : index + 1;
             }
             out[j] = static_cast<uint8_t>(byte);
+            if (margins) margins[j] = weakest;
         }
     }
 
@@ -101,6 +111,7 @@ class BitSlicer {
     static constexpr int kLevelRing = 20;
     static constexpr int kBitCellSamples = 10;
     static constexpr double kPhaseNudge = 0.1;
+    static constexpr uint16_t kMaxMargin = 0xFFFF;
 
     std::array<int32_t, kLevelRing> levels_{};
     int levelIndex_ = 0;
@@ -109,6 +120,7 @@ class BitSlicer {
     double bitPhase_ = 0.0;
     int32_t adjustments_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
+    std::array<uint16_t, kRingBits> margins_{};
     int bitIndex_ = 0;
     uint32_t syncWindow_ = 0;
     int32_t holdOff_ = 0;

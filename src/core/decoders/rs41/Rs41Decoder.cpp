@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "core/decoders/common/VaisalaCommon.h"
+#include "core/decoders/common/VaisalaReedSolomon.h"
 #include "core/decoders/rs41/Rs41Ptu.h"
 #include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
@@ -55,6 +57,20 @@ constexpr int kGpsTow = 151;
 constexpr int kEcef = 276;
 constexpr int kEcefVelocity = 288;
 constexpr int kLastFragment = 50;
+
+// The two code words in buffer offsets (frame position - 8): parity at 8 and 32, messages
+// interleaved from 56 on to the frame's end.
+constexpr int kCodeWordMessage = 56 - kRs41FirstBufferedByte;
+constexpr CodeWordLayout kCodeWords[2] = {
+    {kCodeWordMessage, 2, (kRs41FrameBytes - kCodeWordMessage + 1) / 2, 0},
+    {kCodeWordMessage + 1, 2, (kRs41FrameBytes - kCodeWordMessage) / 2, 24},
+};
+
+const VaisalaReedSolomon& CodeWord(int k) {
+    static const VaisalaReedSolomon first(kCodeWords[0]);
+    static const VaisalaReedSolomon second(kCodeWords[1]);
+    return k == 0 ? first : second;
+}
 
 constexpr double kNoFixLatitude = 90.0;
 constexpr double kDecoderResidual = 0.001;
@@ -152,18 +168,32 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
 
 void Rs41Decoder::ExtractFrame(bool inverted) {
     slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
-                      frameBytes_.data());
+                      frameBytes_.data(), byteMargins_.data());
     for (int j = 0; j < kRs41FrameBytes; ++j) {
         frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
     }
+    marginsValid_ = true;
     ProcessFrame(frameBytes_.data());
+    marginsValid_ = false;
     slicer_.HoldOff(kCountdownAfterFrame);
+}
+
+int Rs41Decoder::CorrectFrame() {
+    if (!ctx_.settings.errorCorrection) return 0;
+    const uint16_t* margins = marginsValid_ ? byteMargins_.data() : nullptr;
+    int changed = 0;
+    for (int k = 0; k < 2; ++k)
+        changed += CodeWord(k).Correct(frameBytes_.data(), margins).changedBytes;
+    return changed;
 }
 
 void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     if (frameBytes != frameBytes_.data()) {
         std::memcpy(frameBytes_.data(), frameBytes, kRs41FrameBytes);
     }
+    // A code word the correction cannot fix stays as received, and its blocks fail their
+    // checks as they would have.
+    rsCorrected_ = CorrectFrame();
     const FrameView f(frameBytes_.data());
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
@@ -176,7 +206,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     const std::string stem = ctx_.files.Stem();
     flight.missiondatetime = stem.substr(0, 11);
 
-    // 2. Raw log: every frame, whatever its checks say.
+    pts.pointRsCorrected[static_cast<size_t>(n)] = static_cast<int16_t>(rsCorrected_);
+    record.rsCorrected = rsCorrected_;
+
+    // 2. Raw log: every frame, whatever its checks say, as corrected.
     ctx_.files.Append(SessionFile::Data, RawFrameLine(frameBytes_.data(), kRs41RawLineEntries));
 
     // 3. Block checks.

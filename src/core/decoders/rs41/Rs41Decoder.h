@@ -1,10 +1,14 @@
-// Vaisala RS41: 4800 bit/s binary FSK, one frame a second, no error correction used.
+// Vaisala RS41: 4800 bit/s binary FSK, one frame a second, two interleaved Reed-Solomon code
+// words over it.
 //
 // Frame (byte position p from the first header byte, little-endian numbers; every block's
 // data is followed by its 16-bit check, CRC-16/V.41 from 0xFFFF, stored little-endian):
 //
 //   p        width  field                                   check over
 //   0..7       8    header 10 B6 CA 11 22 96 12 F8 (96 12 F8 = sync)
+//   8..31     24    parity of code word 1: message bytes 56, 58, 60, ... 324
+//   32..55    24    parity of code word 2: message bytes 57, 59, 61, ... 323
+//                   (RS(255,231), corrected before the block checks; see VaisalaReedSolomon.h)
 //   59..60    u16   frame number                            status   59..98  -> 99..100
 //   61..68     8    serial number, zero-terminated early
 //   82         1    calibration fragment number (0..50)
@@ -62,6 +66,8 @@ class Rs41Decoder final : public SampleDecoder {
         return speakerThresholdDisplay_;
     }
     int32_t ClockAdjustments() const { return slicer_.ClockAdjustments(); }
+    // Bytes the Reed-Solomon correction changed in the newest frame.
+    int RsCorrected() const { return rsCorrected_; }
 
     // Whitening byte of frame position p.
     static uint8_t WhiteningByte(int position);
@@ -74,6 +80,8 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t SpeakerEdgeLevel();
     void ExtractFrame(bool inverted);
     void AddToHistogram(int32_t level, int32_t removed);
+    // Corrects the two code words of the frame in place; the bytes changed.
+    int CorrectFrame();
 
     DecoderContext ctx_;
 
@@ -88,6 +96,11 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t edgeThreshold_ = 0;
     BitSlicer<kBitRing> slicer_;
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
+    // The demodulator's margin per frame byte, for the frame it has just read (a replayed
+    // frame has none).
+    std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
+    bool marginsValid_ = false;
+    int rsCorrected_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
 };
