@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "FrameBytes.h"
+#include "ReedSolomon.h"
 #include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/decoders/rs41/Rs41Ptu.h"
 #include "core/model/SondeStore.h"
@@ -23,6 +24,14 @@ constexpr int kFragments = 51;
 constexpr int kBitsPerSecond = 4800;
 constexpr int kLeadingIdleBits = 1100;
 constexpr uint8_t kHeader[8] = {0x10, 0xB6, 0xCA, 0x11, 0x22, 0x96, 0x12, 0xF8};
+
+// Two code words interleaved byte by byte over the frame from its type byte (56) to its end,
+// their parity bytes side by side behind the header.
+constexpr int kCodeStart = 56;
+constexpr CodeWordPlace kCodeWords[2] = {
+    {kCodeStart, 2, (kFrameBytes - kCodeStart + 1) / 2, 8},
+    {kCodeStart + 1, 2, (kFrameBytes - kCodeStart) / 2, 8 + kVaisalaParityBytes},
+};
 
 struct BlockSpec {
     const char* name;
@@ -212,25 +221,65 @@ Rs41Frame Rs41Module::Frame(int index) const {
     for (int p = 301; p < 322; ++p)
         f[p] = static_cast<uint8_t>(0x40 + ((p + index) % 26));
 
-    std::string damaged;
+    std::set<std::string> damagedBlocks;
     for (const BlockSpec& b : kBlocks) {
         const uint16_t crc = teltrace::Crc16(f + b.first, static_cast<size_t>(b.length));
         PutLe16(f, b.first + b.length, crc);
         if (o_.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
-            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
+            damagedBlocks.insert(b.name);
         }
+    }
+    const bool hit = o_.damage.Hits(index);
+    if (hit && o_.damage.beforeParity) {
+        // Only bytes of the checked blocks (identifier to check), so that each hit fails one.
+        for (int w = 0; w < 2; ++w) {
+            std::vector<int> candidates;
+            for (const int p : CodeWordPositions(kCodeWords[w])) {
+                for (const BlockSpec& b : kBlocks) {
+                    if (p >= b.first - 2 && p < b.first + b.length + 2) candidates.push_back(p);
+                }
+            }
+            const uint64_t seed = static_cast<uint64_t>(index) * 2 + static_cast<uint64_t>(w);
+            const std::vector<int> picked =
+                PickPositions(candidates, o_.damage.bytesPerCodeWord, seed);
+            DamageBytes(f, picked, seed);
+            for (const int p : picked) {
+                for (const BlockSpec& b : kBlocks) {
+                    if (p >= b.first - 2 && p < b.first + b.length + 2)
+                        damagedBlocks.insert(b.name);
+                }
+            }
+        }
+    }
+    for (const CodeWordPlace& place : kCodeWords)
+        WriteParity(out.bytes, place);
+    std::string rsDamage;
+    if (hit && !o_.damage.beforeParity) {
+        for (int w = 0; w < 2; ++w) {
+            const uint64_t seed = static_cast<uint64_t>(index) * 2 + static_cast<uint64_t>(w);
+            DamageBytes(
+                f,
+                PickPositions(CodeWordPositions(kCodeWords[w]), o_.damage.bytesPerCodeWord, seed),
+                seed);
+        }
+        rsDamage = ",\"rs_damaged\":" + std::to_string(o_.damage.bytesPerCodeWord);
+    }
+    std::string damaged;
+    for (const BlockSpec& b : kBlocks) {  // in frame order
+        if (damagedBlocks.count(b.name))
+            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
     }
 
     char truth[640];
     std::snprintf(truth, sizeof truth,
                   "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
                   "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"climb\":%.3f,\"pressure\":%.3f,"
-                  "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]}",
+                  "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]%s}",
                   index, frameNumber, o_.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
                   s.climb, pressure, temperature,
                   teltrace::Rs41Humidity(cal, ch, pressure, temperature, sensorT),
-                  o_.noFix ? "true" : "false", damaged.c_str());
+                  o_.noFix ? "true" : "false", damaged.c_str(), rsDamage.c_str());
     out.truthJson = truth;
 
     for (int p = teltrace::kRs41FirstBufferedByte; p < kFrameBytes; ++p) {
@@ -271,6 +320,8 @@ bool Rs41Family::TakeOption(const std::string& name, const std::function<const c
         options_.noFix = true;
     } else if (name == "--no-pressure-sensor") {
         options_.noPressureSensor = true;
+    } else if (options_.damage.TakeOption(name, value, error)) {
+        return true;
     } else if (name == "--corrupt") {
         const std::string spec = value();
         const size_t at = spec.find('@');
@@ -296,14 +347,19 @@ Transmission Rs41Family::Transmit(const FlightModel& flight, int seconds) const 
 }
 
 std::string_view Rs41Family::OptionsHelp() const {
-    return "RS41:\n"
-           "  --serial TEXT         serial number (default S3210123)\n"
-           "  --frame N             first frame number (default 4000)\n"
-           "  --fragment N          first calibration fragment (default 0)\n"
-           "  --no-fix              the GPS reports no position (all zero)\n"
-           "  --no-pressure-sensor  calibration says the sonde has no pressure sensor\n"
-           "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gpstime, gpsraw,\n"
-           "                        position, aux); may be repeated\n";
+    static const std::string help =
+        std::string(
+            "RS41:\n"
+            "  --serial TEXT         serial number (default S3210123)\n"
+            "  --frame N             first frame number (default 4000)\n"
+            "  --fragment N          first calibration fragment (default 0)\n"
+            "  --no-fix              the GPS reports no position (all zero)\n"
+            "  --no-pressure-sensor  calibration says the sonde has no pressure sensor\n"
+            "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gpstime, gpsraw,\n"
+            "                        position, aux), before the parity is computed; may be\n"
+            "                        repeated\n") +
+        std::string(kByteDamageHelp);
+    return help;
 }
 
 }  // namespace sondegen

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "FrameBytes.h"
+#include "ReedSolomon.h"
 #include "core/decoders/rs92/Rs92AgpDecoder.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/gps/Pseudorange.h"
@@ -22,8 +23,10 @@ namespace sondegen {
 
 namespace {
 
-constexpr int kSgpFrameBytes = 220;  // then idle bytes to the end of the second
+constexpr int kSgpFrameBytes = 235;  // then idle bytes to the end of the second
 constexpr int kSgpSlotsPerSecond = 240;
+constexpr int kSlotBits = 10;
+constexpr int kSgpLeadInSlots = 10;
 constexpr int kAgpFrameBytes = 300;
 constexpr int kAgpFramesPerSecond = 2;
 constexpr uint8_t kIdleRaw = 0x7E;
@@ -35,6 +38,16 @@ struct BlockSpec {
     int first;
     int length;
 };
+
+// One code word from the byte behind the header's first on. The SGP frame ends with its
+// parity; the AGP's longer frame carries a whole 231-byte message, then the parity.
+constexpr CodeWordPlace kSgpCodeWord = {1, 1, 210, 211};
+constexpr CodeWordPlace kAgpCodeWord = {1, 1, 231, 232};
+
+// The frame bytes a block's check sees go wrong with: its identifier, length, data and check.
+bool InBlock(int position, const BlockSpec& b) {
+    return position >= b.first - 2 && position < b.first + b.length + 2;
+}
 
 // Configuration bytes of the calibration image.
 constexpr int kFrequencyAt = 2;   // u16: (MHz - 400) * 100
@@ -361,13 +374,43 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
 
     const BlockSpec blocks[] = {
         {"status", 3, 32}, {"ptu", 39, 24}, {"gps", 67, 122}, {"aux", 193, auxLength}};
-    std::string damaged;
+    std::set<std::string> damagedBlocks;
     for (const BlockSpec& b : blocks) {
         PutLe16(f, b.first + b.length, teltrace::Crc16(f + b.first, static_cast<size_t>(b.length)));
         if (o.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
-            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
+            damagedBlocks.insert(b.name);
         }
+    }
+    const CodeWordPlace& place = o.agp ? kAgpCodeWord : kSgpCodeWord;
+    const bool hit = o.damage.Hits(index);
+    const auto seed = static_cast<uint64_t>(index);
+    if (hit && o.damage.beforeParity) {
+        std::vector<int> candidates;
+        for (const int p : CodeWordPositions(place)) {
+            for (const BlockSpec& b : blocks) {
+                if (InBlock(p, b)) candidates.push_back(p);
+            }
+        }
+        const std::vector<int> picked = PickPositions(candidates, o.damage.bytesPerCodeWord, seed);
+        DamageBytes(f, picked, seed);
+        for (const int p : picked) {
+            for (const BlockSpec& b : blocks) {
+                if (InBlock(p, b)) damagedBlocks.insert(b.name);
+            }
+        }
+    }
+    WriteParity(frame, place);
+    std::string rsDamage;
+    if (hit && !o.damage.beforeParity) {
+        DamageBytes(f, PickPositions(CodeWordPositions(place), o.damage.bytesPerCodeWord, seed),
+                    seed);
+        rsDamage = ",\"rs_damaged\":" + std::to_string(o.damage.bytesPerCodeWord);
+    }
+    std::string damaged;
+    for (const BlockSpec& b : blocks) {
+        if (damagedBlocks.count(b.name))
+            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
     }
 
     if (truth) {
@@ -382,11 +425,11 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
         std::snprintf(line, sizeof line,
                       "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
                       "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"pressure\":%s,\"temperature\":%s,"
-                      "\"humidity\":%.3f,\"aux\":\"%016llX\",\"damaged\":[%s]}",
+                      "\"humidity\":%.3f,\"aux\":\"%016llX\",\"damaged\":[%s]%s}",
                       index, frameNumber, o.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
                       value(pressureFault, ptu.pressure).c_str(),
                       value(temperatureFault, ptu.temperature).c_str(), ptu.humidity,
-                      static_cast<unsigned long long>(aux), damaged.c_str());
+                      static_cast<unsigned long long>(aux), damaged.c_str(), rsDamage.c_str());
         *truth = line;
     }
     return frame;
@@ -423,6 +466,11 @@ Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const 
         for (int idle = kSgpFrameBytes; idle < kSgpSlotsPerSecond; ++idle)
             AppendSlot(slots, kIdleRaw);
     }
+    // The recording begins inside the first frame, so that the last one's closing idle bytes
+    // are in it as well: it ends with that many idle slots more.
+    slots.erase(slots.begin(), slots.begin() + kSgpLeadInSlots * kSlotBits);
+    for (int idle = 0; idle < kSgpLeadInSlots; ++idle)
+        AppendSlot(slots, kIdleRaw);
     uint8_t level = 0;
     for (const uint8_t change : slots) {
         level ^= change;
@@ -451,6 +499,8 @@ bool Rs92Module::TakeOption(const std::string& name, const std::function<const c
         } else {
             options_.ptuFault.insert({sensor, std::atoi(spec.c_str() + at + 1)});
         }
+    } else if (options_.damage.TakeOption(name, value, error)) {
+        return true;
     } else if (name == "--corrupt") {
         const std::string spec = value();
         const size_t at = spec.find('@');
@@ -468,16 +518,20 @@ bool Rs92Module::TakeOption(const std::string& name, const std::function<const c
 }
 
 std::string_view Rs92Module::OptionsHelp() const {
-    return "RS92 (rs92sgp: one frame a second; rs92agp: two):\n"
-           "  --serial TEXT         serial number (default M3310456)\n"
-           "  --frame N             first frame number (default 2000)\n"
-           "  --fragment N          first calibration fragment (default 0)\n"
-           "  --ptu-fault SENSOR@K  frame K's pressure or temperature sensor reads far beyond its "
-           "range (a value no atmosphere has, in a good block); may be repeated\n"
-           "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gps, aux); may be "
-           "repeated\n"
-           "  --orbit FILE          write the tracked satellites' SEM almanac (flight date "
-           "2026-12-16)\n";
+    static const std::string help =
+        std::string(
+            "RS92 (rs92sgp: one frame a second; rs92agp: two):\n"
+            "  --serial TEXT         serial number (default M3310456)\n"
+            "  --frame N             first frame number (default 2000)\n"
+            "  --fragment N          first calibration fragment (default 0)\n"
+            "  --ptu-fault SENSOR@K  frame K's pressure or temperature sensor reads far beyond its "
+            "range (a value no atmosphere has, in a good block); may be repeated\n"
+            "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gps, aux) before the "
+            "parity is computed; may be repeated\n"
+            "  --orbit FILE          write the tracked satellites' SEM almanac (flight date "
+            "2026-12-16)\n") +
+        std::string(kByteDamageHelp);
+    return help;
 }
 
 }  // namespace sondegen
