@@ -9,7 +9,7 @@ namespace teltrace {
 
 namespace {
 
-constexpr Rs92Variant kSgp{0x10, 10, 240, 32, false};
+constexpr Rs92Variant kSgp{0x10, 10, 240, 32, false, {1, 1, 210, 211}};
 
 constexpr double kOscillatorStep = 0.23561944902;  // 2 pi x 1800 / 48000
 constexpr double kTwoPi = 6.2831853072;
@@ -34,6 +34,8 @@ constexpr Alignment kAlignments[] = {{42, 40}, {41, 39}, {43, 41}, {40, 38}, {44
 constexpr int kSlotChips = 40;
 constexpr int kChipsPerBit = 4;
 constexpr int kFirstBitChip = 3;
+// The margin of a byte found in its slot; one that was not found has none.
+constexpr uint16_t kSureByte = 1;
 
 }  // namespace
 
@@ -46,7 +48,9 @@ Rs92ChipByte Rs92ExtractByte(const uint8_t* c) {
             const uint8_t* cell = c + k + kFirstBitChip + kChipsPerBit * b;
             if (cell[0] + cell[1] + cell[2] + cell[3] >= 3) bits |= 1u << b;
         }
-        if (std::popcount(bits) % 2 == 1) return {static_cast<uint8_t>(bits & 0xFF), a.countdown};
+        if (std::popcount(bits) % 2 == 1) {
+            return {static_cast<uint8_t>(bits & 0xFF), a.countdown, kSureByte};
+        }
     }
     return {};
 }
@@ -126,11 +130,14 @@ void Rs92SgpDecoder::ExtractByte() {
     if (!(byte.raw == kIdleByte && byteIndex_ == 0)) {
         raw_[static_cast<size_t>(byteIndex_)] = byte.raw;
         decoded_[static_cast<size_t>(byteIndex_)] = Rs92DecodeDifferential(byte.raw);
+        margins_[static_cast<size_t>(byteIndex_)] = byte.margin;
         ++byteIndex_;
     }
     if (byteIndex_ == kFrameBytes || idleRun_ >= kIdleBytesEndingAFrame) {
         // Idle bytes between frames end an empty frame, which holds nothing to process.
-        if (byteIndex_ > 0) ProcessFrame(decoded_.data(), static_cast<size_t>(byteIndex_));
+        if (byteIndex_ > 0) {
+            ProcessFrame(decoded_.data(), static_cast<size_t>(byteIndex_), margins_.data());
+        }
         byteIndex_ = 0;
         idleRun_ = 0;
     }
