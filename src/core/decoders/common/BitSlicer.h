@@ -1,12 +1,13 @@
 // The clock and bit machinery of the Vaisala FSK decoders (RS41, RS92 AGP): levels are
 // integrated over 10-sample bit cells whose boundaries zero crossings pull by 0.1 sample,
 // each decision goes into a ring of bits, and the 24 oldest bits of the ring are kept as a
-// window for the synchronisation search, and the size of its integral beside it as the
-// decision's margin. A frame is read from the ring once its sync word has become the oldest
+// window for the synchronisation search, and its integral beside it (for decisions over the
+// whole frame, and its size as the decision's margin). A frame is read from the ring once its sync word has become the oldest
 // bits, so the whole frame is in the ring by then.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,6 +62,7 @@ class BitSlicer {
             index = index + 1 == kLevelRing ? 0 : index + 1;
         }
         bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
+        integrals_[static_cast<size_t>(bitIndex_)] = sum;
         const int32_t size = sum < 0 ? -sum : sum;
         margins_[static_cast<size_t>(bitIndex_)] =
             static_cast<uint16_t>(size < kMaxMargin ? size : kMaxMargin);
@@ -103,6 +105,24 @@ class BitSlicer {
         }
     }
 
+    // The integrals of `count` bits from `offset` bits after the oldest bit (positive: bit 0),
+    // negated for the inverted polarity.
+    void ReadIntegrals(int offset, int count, bool inverted, int32_t* out) const {
+        int index = (bitIndex_ + offset) % kRingBits;
+        for (int j = 0; j < count; ++j) {
+            const int32_t sum = integrals_[static_cast<size_t>(index)];
+            out[j] = inverted ? -sum : sum;
+            index = index + 1 == kRingBits ? 0 : index + 1;
+        }
+    }
+
+    // Wrong bits of the window against the sync word in the nearer polarity, which it says.
+    int SyncDistance(uint32_t syncWord, bool& inverted) const {
+        const int normal = std::popcount(syncWindow_ ^ syncWord);
+        inverted = normal > kSyncBits / 2;
+        return inverted ? kSyncBits - normal : normal;
+    }
+
     // Bits to wait before the next search.
     void HoldOff(int32_t bits) { holdOff_ = bits; }
     int32_t ClockAdjustments() const { return adjustments_; }
@@ -121,6 +141,7 @@ class BitSlicer {
     int32_t adjustments_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
     std::array<uint16_t, kRingBits> margins_{};
+    std::array<int32_t, kRingBits> integrals_{};
     int bitIndex_ = 0;
     uint32_t syncWindow_ = 0;
     int32_t holdOff_ = 0;

@@ -1,5 +1,6 @@
 #include "core/decoders/rs41/Rs41Decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/decoders/common/VaisalaCommon.h"
@@ -31,6 +32,8 @@ constexpr uint8_t kWhitening[64] = {
 // k-th oldest bit.
 constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
+// Wrong bits a sync word may have when the frame behind it makes a code word.
+constexpr int kMostSyncErrors = 3;
 constexpr int32_t kEdgeLevel = 50;
 constexpr int kEdgeSpan = 7;
 
@@ -162,28 +165,54 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         AddToHistogram(level, removed);
         level = SpeakerEdgeLevel();
     }
+    if (!slicer_.Feed(level)) return;
     bool inverted = false;
-    if (slicer_.Feed(level) && slicer_.Matches(kSyncWord, inverted)) ExtractFrame(inverted);
+    const int syncErrors = slicer_.SyncDistance(kSyncWord, inverted);
+    // A sync word with a few wrong bits is taken where the code can confirm the frame.
+    if (syncErrors == 0 || (syncErrors <= kMostSyncErrors && ctx_.settings.errorCorrection)) {
+        ExtractFrame(inverted, syncErrors == 0);
+    }
 }
 
-void Rs41Decoder::ExtractFrame(bool inverted) {
-    slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
-                      frameBytes_.data(), byteMargins_.data());
+void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
+    // From the sync word's last two bits (both 1) on.
+    constexpr int kKnownBits = 2;
+    constexpr int kBits = kKnownBits + 8 * kRs41FrameBytes;
+    slicer_.ReadIntegrals(BitSlicer<kBitRing>::kSyncBits - kKnownBits, kBits, inverted,
+                          integrals_.data());
+    decider_.Decide(integrals_.data(), kBits, 1, 1, bits_.data(), bitMargins_.data());
     for (int j = 0; j < kRs41FrameBytes; ++j) {
-        frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
+        unsigned byte = 0;
+        uint16_t weakest = 0xFFFF;
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto k = static_cast<size_t>(kKnownBits + 8 * j + bit);
+            byte |= unsigned{bits_[k]} << bit;
+            weakest = std::min(weakest, bitMargins_[k]);
+        }
+        frameBytes_[static_cast<size_t>(j)] =
+            static_cast<uint8_t>(byte) ^ WhiteningByte(j + kRs41FirstBufferedByte);
+        byteMargins_[static_cast<size_t>(j)] = weakest;
     }
-    marginsValid_ = true;
+    int wordsCorrected = 0;
+    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
+    // Noise that came close to the sync word makes no code word; nothing was found then, and
+    // the search goes on at the next bit.
+    if (!exactSync && wordsCorrected == 0) return;
+    frameCorrected_ = true;
     ProcessFrame(frameBytes_.data());
-    marginsValid_ = false;
+    frameCorrected_ = false;
     slicer_.HoldOff(kCountdownAfterFrame);
 }
 
-int Rs41Decoder::CorrectFrame() {
+int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
+    wordsCorrected = 0;
     if (!ctx_.settings.errorCorrection) return 0;
-    const uint16_t* margins = marginsValid_ ? byteMargins_.data() : nullptr;
     int changed = 0;
-    for (int k = 0; k < 2; ++k)
-        changed += CodeWord(k).Correct(frameBytes_.data(), margins).changedBytes;
+    for (int k = 0; k < 2; ++k) {
+        const CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        changed += result.changedBytes;
+        wordsCorrected += result.corrected ? 1 : 0;
+    }
     return changed;
 }
 
@@ -193,7 +222,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     }
     // A code word the correction cannot fix stays as received, and its blocks fail their
     // checks as they would have.
-    rsCorrected_ = CorrectFrame();
+    if (!frameCorrected_) {
+        int wordsCorrected = 0;
+        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected);
+    }
     const FrameView f(frameBytes_.data());
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;

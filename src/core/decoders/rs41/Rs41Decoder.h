@@ -26,7 +26,9 @@
 // Demodulator: the discriminator audio (or, from a loudspeaker, its edges rebuilt from
 // 7-sample differences) is integrated over 10-sample bit cells; zero crossings nudge the bit
 // phase by 0.1 sample. The 24 oldest bits of a 3000-bit ring are compared with the sync word
-// in both polarities, and the 2536 bits behind it form the frame.
+// in both polarities (up to 3 wrong bits when the Reed-Solomon code then confirms the frame),
+// and the 2536 bits behind it form the frame, decided together from their
+// integrals with the neighbouring bits' share taken into account (IsiSequenceDecider.h).
 #pragma once
 
 #include <array>
@@ -35,6 +37,7 @@
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/BitSlicer.h"
+#include "core/decoders/common/IsiSequenceDecider.h"
 
 namespace teltrace {
 
@@ -78,10 +81,11 @@ class Rs41Decoder final : public SampleDecoder {
     static constexpr int kLevelRange = 256;
 
     int32_t SpeakerEdgeLevel();
-    void ExtractFrame(bool inverted);
+    void ExtractFrame(bool inverted, bool exactSync);
     void AddToHistogram(int32_t level, int32_t removed);
-    // Corrects the two code words of the frame in place; the bytes changed.
-    int CorrectFrame();
+    // Corrects the two code words of the frame in place (with the demodulator's byte margins
+    // when given); the bytes changed, and how many code words are whole now.
+    int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
 
     DecoderContext ctx_;
 
@@ -96,10 +100,14 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t edgeThreshold_ = 0;
     BitSlicer<kBitRing> slicer_;
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
-    // The demodulator's margin per frame byte, for the frame it has just read (a replayed
-    // frame has none).
+    // The demodulator's margin per frame byte, for the frame it has just read.
     std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
-    bool marginsValid_ = false;
+    bool frameCorrected_ = false;  // the demodulator corrected the frame before processing
+    // The frame's bits decided together, from the end of the sync word on.
+    IsiSequenceDecider decider_;
+    std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
+    std::array<uint8_t, IsiSequenceDecider::kMaxBits> bits_{};
+    std::array<uint16_t, IsiSequenceDecider::kMaxBits> bitMargins_{};
     int rsCorrected_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
