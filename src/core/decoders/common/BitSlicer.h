@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -118,9 +117,17 @@ class BitSlicer {
 
     // Wrong bits of the window against the sync word in the nearer polarity, which it says.
     int SyncDistance(uint32_t syncWord, bool& inverted) const {
-        const int normal = std::popcount(syncWindow_ ^ syncWord);
+        const int normal = BitCount(syncWindow_ ^ syncWord);
         inverted = normal > kSyncBits / 2;
         return inverted ? kSyncBits - normal : normal;
+    }
+
+    // Set bits of a word, without a library call where the processor has no instruction.
+    static int BitCount(uint32_t x) {
+        x = x - ((x >> 1) & 0x55555555u);
+        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        return static_cast<int>((x * 0x01010101u) >> 24);
     }
 
     // Bits to wait before the next search.

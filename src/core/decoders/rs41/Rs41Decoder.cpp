@@ -34,6 +34,8 @@ constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
 // Wrong bits a sync word may have when the frame behind it makes a code word.
 constexpr int kMostSyncErrors = 3;
+// Bits searched after a frame before its data has gone by.
+constexpr int32_t kBitsOfAFrame = 8 * kRs41FrameBytes - kCountdownAfterFrame;
 constexpr int32_t kEdgeLevel = 50;
 constexpr int kEdgeSpan = 7;
 
@@ -98,6 +100,12 @@ class FrameView {
     const uint8_t* b_;
 };
 
+bool AllBlocksGood(const uint8_t* frameBytes) {
+    const FrameView f(frameBytes);
+    return f.Good(kStatus) && f.Good(kPtu) && f.Good(kGpsTime) && f.Good(kGpsRaw) &&
+           f.Good(kPosition) && f.Good(kAux);
+}
+
 }  // namespace
 
 uint8_t Rs41Decoder::WhiteningByte(int position) {
@@ -111,6 +119,7 @@ Rs41Decoder::Rs41Decoder(const DecoderContext& context) : ctx_(context) {
 void Rs41Decoder::ResetForCaptureStart() {
     audioIndex_ = 0;
     slicer_.Reset();
+    searchedBits_ = kBitsOfAFrame;
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
     for (const int32_t level : audioRing_)
@@ -166,15 +175,37 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         level = SpeakerEdgeLevel();
     }
     if (!slicer_.Feed(level)) return;
+    if (searchedBits_ < kBitsOfAFrame) ++searchedBits_;
     bool inverted = false;
     const int syncErrors = slicer_.SyncDistance(kSyncWord, inverted);
-    // A sync word with a few wrong bits is taken where the code can confirm the frame.
-    if (syncErrors == 0 || (syncErrors <= kMostSyncErrors && ctx_.settings.errorCorrection)) {
+    // A sync word with a few wrong bits is taken where the code can confirm the frame, and
+    // not inside the frame just found, whose data would bring such near misses every second.
+    if (syncErrors == 0 || (syncErrors <= kMostSyncErrors && ctx_.settings.errorCorrection &&
+                            searchedBits_ >= kBitsOfAFrame)) {
         ExtractFrame(inverted, syncErrors == 0);
     }
 }
 
 void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
+    // The plain decisions first: a frame whose blocks all pass needs nothing more.
+    slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
+                      frameBytes_.data());
+    for (int j = 0; j < kRs41FrameBytes; ++j)
+        frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
+    if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
+    int wordsCorrected = 0;
+    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
+    // Noise that came close to the sync word makes no code word; nothing was found then, and
+    // the search goes on at the next bit.
+    if (!exactSync && wordsCorrected == 0) return;
+    frameCorrected_ = true;
+    ProcessFrame(frameBytes_.data());
+    frameCorrected_ = false;
+    slicer_.HoldOff(kCountdownAfterFrame);
+    searchedBits_ = 0;
+}
+
+void Rs41Decoder::DecideFrame(bool inverted) {
     // From the sync word's last two bits (both 1) on.
     constexpr int kKnownBits = 2;
     constexpr int kBits = kKnownBits + 8 * kRs41FrameBytes;
@@ -193,20 +224,16 @@ void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
             static_cast<uint8_t>(byte) ^ WhiteningByte(j + kRs41FirstBufferedByte);
         byteMargins_[static_cast<size_t>(j)] = weakest;
     }
-    int wordsCorrected = 0;
-    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
-    // Noise that came close to the sync word makes no code word; nothing was found then, and
-    // the search goes on at the next bit.
-    if (!exactSync && wordsCorrected == 0) return;
-    frameCorrected_ = true;
-    ProcessFrame(frameBytes_.data());
-    frameCorrected_ = false;
-    slicer_.HoldOff(kCountdownAfterFrame);
 }
 
 int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
     wordsCorrected = 0;
     if (!ctx_.settings.errorCorrection) return 0;
+    // Blocks that all pass their checks leave nothing to correct that anything reads.
+    if (AllBlocksGood(frameBytes_.data())) {
+        wordsCorrected = 2;
+        return 0;
+    }
     int changed = 0;
     for (int k = 0; k < 2; ++k) {
         const CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);

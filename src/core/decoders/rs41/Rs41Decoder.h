@@ -83,6 +83,8 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t SpeakerEdgeLevel();
     void ExtractFrame(bool inverted, bool exactSync);
     void AddToHistogram(int32_t level, int32_t removed);
+    // Decides the frame's bits together from their integrals into its bytes and margins.
+    void DecideFrame(bool inverted);
     // Corrects the two code words of the frame in place (with the demodulator's byte margins
     // when given); the bytes changed, and how many code words are whole now.
     int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
@@ -102,7 +104,8 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
     // The demodulator's margin per frame byte, for the frame it has just read.
     std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
-    bool frameCorrected_ = false;  // the demodulator corrected the frame before processing
+    bool frameCorrected_ = false;
+    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  // the demodulator corrected the frame before processing
     // The frame's bits decided together, from the end of the sync word on.
     IsiSequenceDecider decider_;
     std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
