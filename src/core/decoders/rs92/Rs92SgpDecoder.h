@@ -47,7 +47,9 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
 
     std::array<int32_t, 512> audio_{};
     int audioIndex_ = 0;
-    double oscillator_ = 0;
+    int oscillator_ = 0;  // the oscillator's sample, 0 .. 79
+    double sumI_ = 0;     // the newest 13 I and Q values
+    double sumQ_ = 0;
     std::array<double, kRing> i_{};
     std::array<double, kRing> q_{};
     std::array<double, kRing> phase_{};
