@@ -407,7 +407,7 @@ TEST(Rs41Audio, FramesDecodedAgainstNoise) {
         int minGood, maxGood;
     };
     const Case cases[] = {{20, false, false, 10, 10}, {8, false, false, 8, 10},
-                          {3, false, false, 0, 5},    {-6, false, false, 0, 0},
+                          {3, false, false, 0, 8},    {-6, false, false, 0, 0},
                           {45, true, false, 9, 10},   {10, true, false, 0, 2},
                           {3, false, true, 8, 10},    {-6, false, true, 0, 0}};
     for (const Case& c : cases) {

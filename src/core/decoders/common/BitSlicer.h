@@ -135,7 +135,10 @@ class BitSlicer {
     int32_t ClockAdjustments() const { return adjustments_; }
 
   private:
-    static constexpr int kLevelRing = 20;
+    // One level more than two bit cells: the integrated cell then starts where the clock
+    // puts the transitions, not a sample after them (which the receiver's filters would make
+    // the next bit's share of the integral larger than the previous bit's).
+    static constexpr int kLevelRing = 21;
     static constexpr int kBitCellSamples = 10;
     static constexpr double kPhaseNudge = 0.1;
     static constexpr uint16_t kMaxMargin = 0xFFFF;

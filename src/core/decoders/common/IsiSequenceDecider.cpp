@@ -21,23 +21,36 @@ constexpr uint16_t kMaxMargin = 0xFFFF;
 }  // namespace
 
 bool IsiSequenceDecider::Fit(const int32_t* z, int count, const uint8_t* bits) {
-    double saa = 0, sab = 0, sbb = 0, sza = 0, szb = 0;
+    // Least squares of z(k) against d(k), d(k-1), d(k+1): the normal equations.
+    double m[3][3] = {}, v[3] = {};
     for (int k = 1; k + 1 < count; ++k) {
-        const double own = Level(bits[k]);
-        const double neighbours = Level(bits[k - 1]) + Level(bits[k + 1]);
-        saa += own * own;
-        sab += own * neighbours;
-        sbb += neighbours * neighbours;
-        sza += z[k] * own;
-        szb += z[k] * neighbours;
+        const double x[3] = {Level(bits[k]), Level(bits[k - 1]), Level(bits[k + 1])};
+        for (int i = 0; i < 3; ++i) {
+            v[i] += z[k] * x[i];
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += x[i] * x[j];
+        }
     }
-    const double det = saa * sbb - sab * sab;
-    if (!(det > 0)) return false;
-    const double a = (sza * sbb - szb * sab) / det;
-    const double b = (saa * szb - sab * sza) / det;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 0)) return false;
+    auto solve = [&](int column) {
+        double c[3][3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                c[i][j] = j == column ? v[i] : m[i][j];
+        }
+        return (c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) -
+                c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0]) +
+                c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0])) /
+               det;
+    };
+    const double a = solve(0);
     if (!(a > 0)) return false;
     a_ = a;
-    b_ = std::clamp(b, -kMostNeighbourShare * a, kMostNeighbourShare * a);
+    before_ = std::clamp(solve(1), -kMostNeighbourShare * a, kMostNeighbourShare * a);
+    after_ = std::clamp(solve(2), -kMostNeighbourShare * a, kMostNeighbourShare * a);
     return true;
 }
 
@@ -56,9 +69,9 @@ void IsiSequenceDecider::Search(const int32_t* z, int count, uint8_t firstBit, u
             const double sofar = metric[state];
             if (sofar == kUnreached) continue;
             const unsigned previous = state >> 1, current = state & 1;
-            const double expected = a_ * Level(current) + b_ * Level(previous);
+            const double expected = a_ * Level(current) + before_ * Level(previous);
             for (unsigned following = 0; following < 2; ++following) {
-                const double miss = z[k] - expected - b_ * Level(following);
+                const double miss = z[k] - expected - after_ * Level(following);
                 const double total = sofar + miss * miss;
                 const unsigned to = current << 1 | following;
                 if (total < next[to]) {
@@ -75,8 +88,8 @@ void IsiSequenceDecider::Search(const int32_t* z, int count, uint8_t firstBit, u
     const double last = z[count - 1];
     for (unsigned state = 0; state < 4; ++state) {
         if (metric[state] == kUnreached) continue;
-        const double expected = a_ * Level(state & 1) + b_ * Level(state >> 1);
-        const double miss = std::min(std::fabs(last - expected - b_), std::fabs(last - expected + b_));
+        const double expected = a_ * Level(state & 1) + before_ * Level(state >> 1);
+        const double miss = std::min(std::fabs(last - expected - after_), std::fabs(last - expected + after_));
         const double total = metric[state] + miss * miss;
         if (total < bestMetric) {
             bestMetric = total;
@@ -108,9 +121,9 @@ void IsiSequenceDecider::Decide(const int32_t* z, int count, uint8_t firstBit, u
     if (!margins) return;
     for (int k = 0; k < count; ++k) {
         double neighbours = 0;
-        if (k > 0) neighbours += Level(bits[k - 1]);
-        if (k + 1 < count) neighbours += Level(bits[k + 1]);
-        const double own = (z[k] - b_ * neighbours) * Level(bits[k]);
+        if (k > 0) neighbours += before_ * Level(bits[k - 1]);
+        if (k + 1 < count) neighbours += after_ * Level(bits[k + 1]);
+        const double own = (z[k] - neighbours) * Level(bits[k]);
         margins[k] = static_cast<uint16_t>(std::clamp(own, 0.0, double{kMaxMargin}));
     }
 }

@@ -31,7 +31,8 @@ class IsiSequenceDecider {
                 uint8_t* bits);
 
     double a_ = 0;
-    double b_ = 0;
+    double before_ = 0;  // the share of the bit before
+    double after_ = 0;   // and of the bit after
     // Per step and state the state it came from (states: d(k-1) d(k) as two bits).
     std::array<std::array<uint8_t, 4>, kMaxBits> from_{};
 };
