@@ -62,9 +62,6 @@ class BitSlicer {
         }
         bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
         integrals_[static_cast<size_t>(bitIndex_)] = sum;
-        const int32_t size = sum < 0 ? -sum : sum;
-        margins_[static_cast<size_t>(bitIndex_)] =
-            static_cast<uint16_t>(size < kMaxMargin ? size : kMaxMargin);
         bitIndex_ = bitIndex_ + 1 == kRingBits ? 0 : bitIndex_ + 1;
         bitPhase_ -= bitPeriod_;
         const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kRingBits;
@@ -95,8 +92,9 @@ class BitSlicer {
             uint16_t weakest = kMaxMargin;
             for (int bit = 0; bit < 8; ++bit) {
                 byte |= unsigned(bits_[static_cast<size_t>(index)] ^ flip) << bit;
-                if (margins_[static_cast<size_t>(index)] < weakest)
-                    weakest = margins_[static_cast<size_t>(index)];
+                const int32_t sum = integrals_[static_cast<size_t>(index)];
+                const int32_t size = sum < 0 ? -sum : sum;
+                if (size < weakest) weakest = static_cast<uint16_t>(size);
                 index = index + 1 == kRingBits ? 0 : index + 1;
             }
             out[j] = static_cast<uint8_t>(byte);
@@ -150,7 +148,6 @@ class BitSlicer {
     double bitPhase_ = 0.0;
     int32_t adjustments_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
-    std::array<uint16_t, kRingBits> margins_{};
     std::array<int32_t, kRingBits> integrals_{};
     int bitIndex_ = 0;
     uint32_t syncWindow_ = 0;

@@ -175,14 +175,20 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         level = SpeakerEdgeLevel();
     }
     if (!slicer_.Feed(level)) return;
-    if (searchedBits_ < kBitsOfAFrame) ++searchedBits_;
     bool inverted = false;
-    const int syncErrors = slicer_.SyncDistance(kSyncWord, inverted);
+    if (slicer_.Matches(kSyncWord, inverted)) {
+        ExtractFrame(inverted, true);
+        return;
+    }
     // A sync word with a few wrong bits is taken where the code can confirm the frame, and
     // not inside the frame just found, whose data would bring such near misses every second.
-    if (syncErrors == 0 || (syncErrors <= kMostSyncErrors && ctx_.settings.errorCorrection &&
-                            searchedBits_ >= kBitsOfAFrame)) {
-        ExtractFrame(inverted, syncErrors == 0);
+    if (searchedBits_ < kBitsOfAFrame) {
+        ++searchedBits_;
+        return;
+    }
+    if (ctx_.settings.errorCorrection &&
+        slicer_.SyncDistance(kSyncWord, inverted) <= kMostSyncErrors) {
+        ExtractFrame(inverted, false);
     }
 }
 
