@@ -16,6 +16,7 @@ namespace {
 
 enum LongOnly {
     kSpeaker = 1000,
+    kNoEcc,
     kListDevices,
     kLogDir,
     kSettings,
@@ -71,6 +72,8 @@ std::string CliUsage() {
         "Options:\n"
         "  -m, --mode MODE     decoder mode, by number or name (default: the Decode setting)\n"
         "      --speaker       RS41 from loudspeaker audio\n"
+        "      --no-ecc        RS41 and RS92 frames checked as received, without their\n"
+        "                      Reed-Solomon correction (the ErrorCorrection setting)\n"
         "  -f, --format FMT    raw input sample format: u8, s16le or f32le (default s16le)\n"
         "  -r, --rate HZ       raw input sample rate (default 48000)\n"
         "      --log-dir DIR   folder for the session files (default: the LogDirectory setting)\n"
@@ -118,6 +121,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     static const option kOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"speaker", no_argument, nullptr, kSpeaker},
+        {"no-ecc", no_argument, nullptr, kNoEcc},
         {"format", required_argument, nullptr, 'f'},
         {"rate", required_argument, nullptr, 'r'},
         {"log-dir", required_argument, nullptr, kLogDir},
@@ -155,6 +159,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 break;
             case kSpeaker:
                 o.speaker = true;
+                break;
+            case kNoEcc:
+                o.noErrorCorrection = true;
                 break;
             case 'f':
                 o.rawFormat = value;

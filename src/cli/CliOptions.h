@@ -13,6 +13,7 @@ namespace teltrace {
 struct CliOptions {
     std::optional<DecoderMode> mode;  // none: the Decode setting
     bool speaker = false;
+    bool noErrorCorrection = false;  // --no-ecc: frames checked as received
     bool listDevices = false;
     bool help = false;
     std::string input;  // file, "-", "udp:[ADDRESS:]PORT", "device[:N]"

@@ -145,6 +145,8 @@ std::string PointJson(const CTeltraceDoc& doc, int i) {
             AppendJsonNumber(out, kQuantityKeys[static_cast<size_t>(q)],
                              m.Plausible(q) ? m.Value(q) : kUnknownValue, 3);
     }
+    if (const int16_t corrected = p.pointRsCorrected[static_cast<size_t>(i)]; corrected > 0)
+        AppendFormat(out, ",\"rs_corrected\":%d", corrected);
     if (v.aux) {
         out += ",\"aux\":";
         AppendJsonString(out, p.pointAuxHex[static_cast<size_t>(i)]);

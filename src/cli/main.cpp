@@ -215,6 +215,7 @@ int Run(const CliOptions& o) {
         }
     }
     if (o.logDir) doc.settings.logDirectory = *o.logDir;
+    if (o.noErrorCorrection) doc.settings.errorCorrection = 0;
     if (const std::string error = PrepareLogDirectory(doc); !error.empty()) {
         return Fail(kExitInput, error);
     }

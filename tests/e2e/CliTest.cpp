@@ -413,6 +413,30 @@ TEST(Cli, ImpossibleMeasurementsAreNamedUnknownAndCounted) {
         << lines.back();
 }
 
+// Bytes hit after the parity: corrected by default and counted in the JSON; --no-ecc and the
+// setting check the frames as received, so their blocks fail.
+TEST(Cli, ReedSolomonCorrectionIsOnByDefaultAndCanBeTurnedOff) {
+    struct Case {
+        std::vector<std::string> options;
+        bool corrected;
+    };
+    const Case cases[] = {{{}, true}, {{"--no-ecc"}, false}, {{"--set", "ErrorCorrection=0"}, false}};
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        std::vector<std::string> args = {"--json", "-m", "rs41", "--log-dir", dir / "logs"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(TELTRACE_TEST_DATA "/rs41/rs_correctable/rs_correctable.wav");
+        const CliRun run = RunCli(dir, args);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string label = c.options.empty() ? "default" : c.options.back();
+        const bool counted = run.out.find("\"rs_corrected\":24") != std::string::npos;
+        const bool allGood = run.out.find("\"status_ok\":0") == std::string::npos;
+        EXPECT_EQ(counted, c.corrected) << label << "\n" << run.out;
+        EXPECT_EQ(allGood, c.corrected) << label << "\n" << run.out;
+    }
+}
+
 TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     test::TempDir dir;
     const std::string logs = dir / "logs";

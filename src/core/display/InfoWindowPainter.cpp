@@ -73,8 +73,11 @@ void PaintInfoWindow(Canvas& canvas, const CurrentSondeRecord& r) {
     };
     row(1, "Hardware", r.hardware);
     row(2, "Tx Frequency", Format("%1.3lfMHz", r.txfreq));
-    row(3, "Frame",
-        r.frameOf != 0 ? Format("%d of %d", r.frame, r.frameOf) : Format("%d unltd", r.frame));
+    std::string frame =
+        r.frameOf != 0 ? Format("%d of %d", r.frame, r.frameOf) : Format("%d unltd", r.frame);
+    // Bytes the Reed-Solomon code put right in the newest frame.
+    if (r.rsCorrected > 0) AppendFormat(frame, " (%d fixed)", r.rsCorrected);
+    row(3, "Frame", frame);
     row(4, "Date time", r.dateTime);
     std::string calibration = Format("%1.0lf%%", CalibrationShown(r.calibrationMissing));
     if (r.implausiblePoints > 0)

@@ -123,6 +123,7 @@ const SettingDef kTable[] = {
     TT_INT("GEserver", geServer, 0),
     TT_INT("Lms6Polarity", lms6Polarity, 0),
     TT_INT("m10ppolarity", m10pPolarity, 0),
+    TT_INT("ErrorCorrection", errorCorrection, 1),
     TT_INT("NoGPRMC", noGprmc, 0),
     TT_INT("NoGPGGA", noGpgga, 0),
     TT_INT("UploadData", uploadData, 1),

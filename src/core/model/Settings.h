@@ -57,6 +57,8 @@ struct Settings {
     int32_t currentRings, launchRings, gpsRings, homeRings;
     int32_t geServer;
     int32_t lms6Polarity, m10pPolarity;
+    // Reed-Solomon correction of the RS41 and RS92 frames before their block checks.
+    int32_t errorCorrection;
     int32_t noGprmc, noGpgga;
     int32_t uploadData;
     int32_t ascentBadColour, ascentGoodColour, descentBadColour, descentGoodColour;

@@ -1,5 +1,6 @@
 #include "core/model/SondeStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace teltrace {
@@ -62,6 +63,7 @@ float CalibrationStore::Single(int imageIndex) const {
 void SondeStore::ResetAtCaptureStart(bool digitalMode) {
     points.pointCount = 0;
     points.overflow.Clear();
+    std::fill_n(points.pointRsCorrected.data(), points.pointRsCorrected.size(), int16_t{0});
     calibration.calibrationMissing = kCalibrationAllMissing;
     flight.minPressure = kMinPressureStart;
     flight.burstPoint = 0;

@@ -72,6 +72,8 @@ struct PointHistory {
     FixedArray<int32_t> pointGpsRawOk{kPositionCapacity};
     FixedArray<int32_t> pointPositionOk{kPositionCapacity};
     FixedArray<int32_t> pointAuxOk{kPositionCapacity};
+    // Bytes the Reed-Solomon correction changed in the frame (0: none or not corrected).
+    FixedArray<int16_t> pointRsCorrected{kPointCapacity};
 
     std::vector<std::string> pointAuxHex;
 
@@ -142,6 +144,8 @@ struct CurrentSondeRecord {
     uint64_t auxWord = 0;
     std::string auxData;
     int64_t auxValue = 0;
+    // Bytes the Reed-Solomon correction changed in the newest frame.
+    int32_t rsCorrected = 0;
     // Points of this flight whose measurements the atmosphere does not allow.
     int32_t implausiblePoints = 0;
 

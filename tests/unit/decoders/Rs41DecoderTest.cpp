@@ -128,6 +128,46 @@ TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
     EXPECT_EQ(t.ui.infoRefreshes, 1);
 }
 
+// Bytes hit after the parity was computed: up to 12 per code word are put right before the
+// checks; one more in a code word leaves it as received, and its blocks fail.
+TEST_F(Rs41Frames, ReedSolomonCorrectsUpToTwelveBytesPerCodeWord) {
+    const std::vector<uint8_t> sent = Frame(0);
+    // Buffer offsets: code word 1 holds the even frame positions from 56 on, code word 2 the
+    // odd ones; the status block starts at frame position 59.
+    auto hit = [](std::vector<uint8_t> frame, int perWord, int firstPosition) {
+        for (int k = 0; k < perWord; ++k) {
+            frame[static_cast<size_t>(firstPosition - 8 + 4 * k)] ^= 0x5A;      // one word
+            frame[static_cast<size_t>(firstPosition - 8 + 4 * k + 1)] ^= 0xC3;  // the other
+        }
+        return frame;
+    };
+    struct Case {
+        int perWord;
+        bool errorCorrection;
+        int32_t blockFlags;
+        int corrected;
+    };
+    for (const Case c : {Case{12, true, 63, 24}, Case{13, true, 60, 0}, Case{1, false, 62, 0}}) {
+        SetUp();
+        doc.settings.errorCorrection = c.errorCorrection ? 1 : 0;
+        const std::vector<uint8_t> received = hit(sent, c.perWord, 59);
+        doc.Rs41()->ProcessFrame(received.data());
+        const int n = doc.store.points.pointCount - 1;
+        EXPECT_EQ(doc.store.record.blockFlags, c.blockFlags) << c.perWord;
+        EXPECT_EQ(doc.store.points.pointRsCorrected[static_cast<size_t>(n)], c.corrected);
+        EXPECT_EQ(doc.store.record.rsCorrected, c.corrected);
+        EXPECT_EQ(doc.Rs41()->RsCorrected(), c.corrected);
+    }
+    // The raw line holds the corrected frame.
+    SetUp();
+    const std::vector<uint8_t> received = hit(sent, 12, 59);
+    doc.Rs41()->ProcessFrame(received.data());
+    std::string expected;
+    for (const uint8_t b : sent)
+        expected += Format("%02X ", b);
+    EXPECT_NE(Read("digitalsonde2026121512Z_.txt").find(expected), std::string::npos);
+}
+
 TEST_F(Rs41Frames, SessionLinesAreByteExact) {
     for (int i = 0; i < 51; ++i)
         Process(i);
@@ -311,11 +351,12 @@ struct Decoded {
     std::vector<double> latitudes;
 };
 
-Decoded Decode(const std::vector<uint8_t>& audio, bool speaker) {
+Decoded Decode(const std::vector<uint8_t>& audio, bool speaker, bool errorCorrection = true) {
     test::TempDir logs;
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
     doc.settings.logDirectory = logs.slashed();
+    doc.settings.errorCorrection = errorCorrection ? 1 : 0;
     doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
     doc.store.ResetAtCaptureStart(true);
     doc.Rs41()->rs41SpeakerAudio = speaker;
@@ -356,23 +397,29 @@ TEST(Rs41Audio, CleanLoudspeakerAudioLocksTheClock) {
     EXPECT_EQ(Decode(Render({}, imp, 4), true).allGood, 4);
 }
 
-// Frames decoded from noisy audio stay within bounds as the noise grows.
+// Frames decoded from noisy audio stay within bounds as the noise grows; the Reed-Solomon
+// code carries the frames further, and pure noise still never passes.
 TEST(Rs41Audio, FramesDecodedAgainstNoise) {
     struct Case {
         double snrDb;
         bool speaker;
+        bool errorCorrection;
         int minGood, maxGood;
     };
-    const Case cases[] = {{20, false, 10, 10}, {8, false, 8, 10}, {3, false, 0, 5},
-                          {-6, false, 0, 0},   {45, true, 9, 10}, {10, true, 0, 2}};
+    const Case cases[] = {{20, false, false, 10, 10}, {8, false, false, 8, 10},
+                          {3, false, false, 0, 8},    {-6, false, false, 0, 0},
+                          {45, true, false, 9, 10},   {10, true, false, 0, 2},
+                          {3, false, true, 8, 10},    {-6, false, true, 0, 0}};
     for (const Case& c : cases) {
         sondegen::Impairments imp;
         imp.snrDb = c.snrDb;
         imp.speaker = c.speaker;
         imp.lowpassHz = 6000;
-        const Decoded d = Decode(Render({}, imp, 10, 7), c.speaker);
-        EXPECT_GE(d.allGood, c.minGood) << c.snrDb << (c.speaker ? " dB, speaker" : " dB");
-        EXPECT_LE(d.allGood, c.maxGood) << c.snrDb << (c.speaker ? " dB, speaker" : " dB");
+        const Decoded d = Decode(Render({}, imp, 10, 7), c.speaker, c.errorCorrection);
+        const std::string label = Format("%g dB%s%s", c.snrDb, c.speaker ? ", speaker" : "",
+                                         c.errorCorrection ? ", corrected" : "");
+        EXPECT_GE(d.allGood, c.minGood) << label;
+        EXPECT_LE(d.allGood, c.maxGood) << label;
     }
 }
 

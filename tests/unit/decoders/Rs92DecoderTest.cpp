@@ -230,11 +230,42 @@ TEST_F(Rs92Frames, HeaderMismatchAddsNothingButResetsTheTitle) {
     Start(DecoderMode::Rs92Sgp);
     t.ui.title = "Teltrace from Orvane - processing live digital signals";
     std::vector<uint8_t> frame = sgp.Frame(model, 0, nullptr);
-    frame[1] = 0x66;
+    frame[0] = 0x11;  // the one header byte outside the code word
     Decoder().ProcessFrame(frame.data(), frame.size());
     EXPECT_EQ(doc.store.points.pointCount, 0);
     EXPECT_EQ(t.ui.title, "Teltrace from Orvane");
     EXPECT_TRUE(std::filesystem::is_empty(logs.path()));
+}
+
+// One code word over the frame behind its first byte: up to 12 wrong bytes are put right
+// before the header and block checks (in either variant), more leave the frame as received.
+TEST_F(Rs92Frames, ReedSolomonCorrectsTheFrameBeforeItsChecks) {
+    struct Case {
+        bool agp;
+        int wrong;
+        bool errorCorrection;
+        int32_t blockFlags;  // -1: no point (the damaged header is not recognised)
+        int corrected;
+    };
+    const Case cases[] = {{false, 12, true, 15, 12}, {true, 12, true, 15, 12},
+                          {false, 13, true, -1, 0},  {false, 2, false, -1, 0},
+                          {true, 13, true, -1, 0}};
+    for (const Case& c : cases) {
+        Start(c.agp ? DecoderMode::Rs92Agp : DecoderMode::Rs92Sgp);
+        doc.settings.errorCorrection = c.errorCorrection ? 1 : 0;
+        std::vector<uint8_t> frame = (c.agp ? agp : sgp).Frame(model, 0, nullptr);
+        // Bytes 1 .. wrong: the header tail, the frame number and the serial.
+        for (int k = 1; k <= c.wrong; ++k)
+            frame[static_cast<size_t>(k)] ^= static_cast<uint8_t>(0x11 * k);
+        Decoder().ProcessFrame(frame.data(), frame.size());
+        const std::string label = Format("%s, %d wrong", c.agp ? "AGP" : "SGP", c.wrong);
+        EXPECT_EQ(doc.store.points.pointCount, c.blockFlags < 0 ? 0 : 1) << label;
+        EXPECT_EQ(Decoder().RsCorrected(), c.corrected) << label;
+        if (c.blockFlags >= 0) {
+            EXPECT_EQ(doc.store.record.blockFlags, c.blockFlags) << label;
+            EXPECT_EQ(doc.store.points.pointRsCorrected[0], c.corrected) << label;
+        }
+    }
 }
 
 TEST_F(Rs92Frames, UnwritableLogDirectoryStillDecodes) {

@@ -1,8 +1,9 @@
 // The clock and bit machinery of the Vaisala FSK decoders (RS41, RS92 AGP): levels are
 // integrated over 10-sample bit cells whose boundaries zero crossings pull by 0.1 sample,
 // each decision goes into a ring of bits, and the 24 oldest bits of the ring are kept as a
-// window for the synchronisation search. A frame is read from the ring once its sync word
-// has become the oldest bits, so the whole frame is in the ring by then.
+// window for the synchronisation search, and its integral beside it (for decisions over the
+// whole frame, and its size as the decision's margin). A frame is read from the ring once its sync word has become the oldest
+// bits, so the whole frame is in the ring by then.
 #pragma once
 
 #include <array>
@@ -60,6 +61,7 @@ class BitSlicer {
             index = index + 1 == kLevelRing ? 0 : index + 1;
         }
         bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
+        integrals_[static_cast<size_t>(bitIndex_)] = sum;
         bitIndex_ = bitIndex_ + 1 == kRingBits ? 0 : bitIndex_ + 1;
         bitPhase_ -= bitPeriod_;
         const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kRingBits;
@@ -79,18 +81,51 @@ class BitSlicer {
         return syncWindow_ == syncWord || inverted;
     }
 
-    // `count` bytes, least significant bit first, from `offset` bits after the oldest bit.
-    void ReadBytes(int offset, int count, bool inverted, uint8_t* out) const {
+    // `count` bytes, least significant bit first, from `offset` bits after the oldest bit;
+    // with `margins`, also each byte's smallest bit margin (how sure its weakest bit is).
+    void ReadBytes(int offset, int count, bool inverted, uint8_t* out,
+                   uint16_t* margins = nullptr) const {
         const uint8_t flip = inverted ? 1 : 0;
         int index = (bitIndex_ + offset) % kRingBits;
         for (int j = 0; j < count; ++j) {
             unsigned byte = 0;
+            uint16_t weakest = kMaxMargin;
             for (int bit = 0; bit < 8; ++bit) {
                 byte |= unsigned(bits_[static_cast<size_t>(index)] ^ flip) << bit;
+                const int32_t sum = integrals_[static_cast<size_t>(index)];
+                const int32_t size = sum < 0 ? -sum : sum;
+                if (size < weakest) weakest = static_cast<uint16_t>(size);
                 index = index + 1 == kRingBits ? 0 : index + 1;
             }
             out[j] = static_cast<uint8_t>(byte);
+            if (margins) margins[j] = weakest;
         }
+    }
+
+    // The integrals of `count` bits from `offset` bits after the oldest bit (positive: bit 0),
+    // negated for the inverted polarity.
+    void ReadIntegrals(int offset, int count, bool inverted, int32_t* out) const {
+        int index = (bitIndex_ + offset) % kRingBits;
+        for (int j = 0; j < count; ++j) {
+            const int32_t sum = integrals_[static_cast<size_t>(index)];
+            out[j] = inverted ? -sum : sum;
+            index = index + 1 == kRingBits ? 0 : index + 1;
+        }
+    }
+
+    // Wrong bits of the window against the sync word in the nearer polarity, which it says.
+    int SyncDistance(uint32_t syncWord, bool& inverted) const {
+        const int normal = BitCount(syncWindow_ ^ syncWord);
+        inverted = normal > kSyncBits / 2;
+        return inverted ? kSyncBits - normal : normal;
+    }
+
+    // Set bits of a word, without a library call where the processor has no instruction.
+    static int BitCount(uint32_t x) {
+        x = x - ((x >> 1) & 0x55555555u);
+        x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        return static_cast<int>((x * 0x01010101u) >> 24);
     }
 
     // Bits to wait before the next search.
@@ -98,9 +133,13 @@ class BitSlicer {
     int32_t ClockAdjustments() const { return adjustments_; }
 
   private:
-    static constexpr int kLevelRing = 20;
+    // One level more than two bit cells: the integrated cell then starts where the clock
+    // puts the transitions, not a sample after them (which the receiver's filters would make
+    // the next bit's share of the integral larger than the previous bit's).
+    static constexpr int kLevelRing = 21;
     static constexpr int kBitCellSamples = 10;
     static constexpr double kPhaseNudge = 0.1;
+    static constexpr uint16_t kMaxMargin = 0xFFFF;
 
     std::array<int32_t, kLevelRing> levels_{};
     int levelIndex_ = 0;
@@ -109,6 +148,7 @@ class BitSlicer {
     double bitPhase_ = 0.0;
     int32_t adjustments_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
+    std::array<int32_t, kRingBits> integrals_{};
     int bitIndex_ = 0;
     uint32_t syncWindow_ = 0;
     int32_t holdOff_ = 0;

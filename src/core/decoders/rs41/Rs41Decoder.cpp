@@ -1,12 +1,15 @@
 #include "core/decoders/rs41/Rs41Decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/decoders/common/VaisalaCommon.h"
+#include "core/decoders/common/VaisalaReedSolomon.h"
 #include "core/decoders/rs41/Rs41Ptu.h"
 #include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
@@ -29,6 +32,10 @@ constexpr uint8_t kWhitening[64] = {
 // k-th oldest bit.
 constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
+// Wrong bits a sync word may have when the frame behind it makes a code word.
+constexpr int kMostSyncErrors = 3;
+// Bits searched after a frame before its data has gone by.
+constexpr int32_t kBitsOfAFrame = 8 * kRs41FrameBytes - kCountdownAfterFrame;
 constexpr int32_t kEdgeLevel = 50;
 constexpr int kEdgeSpan = 7;
 
@@ -56,6 +63,20 @@ constexpr int kEcef = 276;
 constexpr int kEcefVelocity = 288;
 constexpr int kLastFragment = 50;
 
+// The two code words in buffer offsets (frame position - 8): parity at 8 and 32, messages
+// interleaved from 56 on to the frame's end.
+constexpr int kCodeWordMessage = 56 - kRs41FirstBufferedByte;
+constexpr CodeWordLayout kCodeWords[2] = {
+    {kCodeWordMessage, 2, (kRs41FrameBytes - kCodeWordMessage + 1) / 2, 0},
+    {kCodeWordMessage + 1, 2, (kRs41FrameBytes - kCodeWordMessage) / 2, 24},
+};
+
+const VaisalaReedSolomon& CodeWord(int k) {
+    static const VaisalaReedSolomon first(kCodeWords[0]);
+    static const VaisalaReedSolomon second(kCodeWords[1]);
+    return k == 0 ? first : second;
+}
+
 constexpr double kNoFixLatitude = 90.0;
 constexpr double kDecoderResidual = 0.001;
 constexpr double kWindFileQuality = 0.1;
@@ -79,6 +100,12 @@ class FrameView {
     const uint8_t* b_;
 };
 
+bool AllBlocksGood(const uint8_t* frameBytes) {
+    const FrameView f(frameBytes);
+    return f.Good(kStatus) && f.Good(kPtu) && f.Good(kGpsTime) && f.Good(kGpsRaw) &&
+           f.Good(kPosition) && f.Good(kAux);
+}
+
 }  // namespace
 
 uint8_t Rs41Decoder::WhiteningByte(int position) {
@@ -92,6 +119,7 @@ Rs41Decoder::Rs41Decoder(const DecoderContext& context) : ctx_(context) {
 void Rs41Decoder::ResetForCaptureStart() {
     audioIndex_ = 0;
     slicer_.Reset();
+    searchedBits_ = kBitsOfAFrame;
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
     for (const int32_t level : audioRing_)
@@ -146,23 +174,90 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         AddToHistogram(level, removed);
         level = SpeakerEdgeLevel();
     }
+    if (!slicer_.Feed(level)) return;
     bool inverted = false;
-    if (slicer_.Feed(level) && slicer_.Matches(kSyncWord, inverted)) ExtractFrame(inverted);
+    if (slicer_.Matches(kSyncWord, inverted)) {
+        ExtractFrame(inverted, true);
+        return;
+    }
+    // A sync word with a few wrong bits is taken where the code can confirm the frame, and
+    // not inside the frame just found, whose data would bring such near misses every second.
+    if (searchedBits_ < kBitsOfAFrame) {
+        ++searchedBits_;
+        return;
+    }
+    if (ctx_.settings.errorCorrection &&
+        slicer_.SyncDistance(kSyncWord, inverted) <= kMostSyncErrors) {
+        ExtractFrame(inverted, false);
+    }
 }
 
-void Rs41Decoder::ExtractFrame(bool inverted) {
+void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
+    // The plain decisions first: a frame whose blocks all pass needs nothing more.
     slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
                       frameBytes_.data());
-    for (int j = 0; j < kRs41FrameBytes; ++j) {
+    for (int j = 0; j < kRs41FrameBytes; ++j)
         frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
-    }
+    if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
+    int wordsCorrected = 0;
+    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
+    // Noise that came close to the sync word makes no code word; nothing was found then, and
+    // the search goes on at the next bit.
+    if (!exactSync && wordsCorrected == 0) return;
+    frameCorrected_ = true;
     ProcessFrame(frameBytes_.data());
+    frameCorrected_ = false;
     slicer_.HoldOff(kCountdownAfterFrame);
+    searchedBits_ = 0;
+}
+
+void Rs41Decoder::DecideFrame(bool inverted) {
+    // From the sync word's last two bits (both 1) on.
+    constexpr int kKnownBits = 2;
+    constexpr int kBits = kKnownBits + 8 * kRs41FrameBytes;
+    slicer_.ReadIntegrals(BitSlicer<kBitRing>::kSyncBits - kKnownBits, kBits, inverted,
+                          integrals_.data());
+    decider_.Decide(integrals_.data(), kBits, 1, 1, bits_.data(), bitMargins_.data());
+    for (int j = 0; j < kRs41FrameBytes; ++j) {
+        unsigned byte = 0;
+        uint16_t weakest = 0xFFFF;
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto k = static_cast<size_t>(kKnownBits + 8 * j + bit);
+            byte |= unsigned{bits_[k]} << bit;
+            weakest = std::min(weakest, bitMargins_[k]);
+        }
+        frameBytes_[static_cast<size_t>(j)] =
+            static_cast<uint8_t>(byte) ^ WhiteningByte(j + kRs41FirstBufferedByte);
+        byteMargins_[static_cast<size_t>(j)] = weakest;
+    }
+}
+
+int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
+    wordsCorrected = 0;
+    if (!ctx_.settings.errorCorrection) return 0;
+    // Blocks that all pass their checks leave nothing to correct that anything reads.
+    if (AllBlocksGood(frameBytes_.data())) {
+        wordsCorrected = 2;
+        return 0;
+    }
+    int changed = 0;
+    for (int k = 0; k < 2; ++k) {
+        const CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        changed += result.changedBytes;
+        wordsCorrected += result.corrected ? 1 : 0;
+    }
+    return changed;
 }
 
 void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     if (frameBytes != frameBytes_.data()) {
         std::memcpy(frameBytes_.data(), frameBytes, kRs41FrameBytes);
+    }
+    // A code word the correction cannot fix stays as received, and its blocks fail their
+    // checks as they would have.
+    if (!frameCorrected_) {
+        int wordsCorrected = 0;
+        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected);
     }
     const FrameView f(frameBytes_.data());
     SondeStore& store = ctx_.store;
@@ -176,7 +271,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     const std::string stem = ctx_.files.Stem();
     flight.missiondatetime = stem.substr(0, 11);
 
-    // 2. Raw log: every frame, whatever its checks say.
+    pts.pointRsCorrected[static_cast<size_t>(n)] = static_cast<int16_t>(rsCorrected_);
+    record.rsCorrected = rsCorrected_;
+
+    // 2. Raw log: every frame, whatever its checks say, as corrected.
     ctx_.files.Append(SessionFile::Data, RawFrameLine(frameBytes_.data(), kRs41RawLineEntries));
 
     // 3. Block checks.

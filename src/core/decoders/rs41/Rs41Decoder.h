@@ -1,10 +1,14 @@
-// Vaisala RS41: 4800 bit/s binary FSK, one frame a second, no error correction used.
+// Vaisala RS41: 4800 bit/s binary FSK, one frame a second, two interleaved Reed-Solomon code
+// words over it.
 //
 // Frame (byte position p from the first header byte, little-endian numbers; every block's
 // data is followed by its 16-bit check, CRC-16/V.41 from 0xFFFF, stored little-endian):
 //
 //   p        width  field                                   check over
 //   0..7       8    header 10 B6 CA 11 22 96 12 F8 (96 12 F8 = sync)
+//   8..31     24    parity of code word 1: message bytes 56, 58, 60, ... 324
+//   32..55    24    parity of code word 2: message bytes 57, 59, 61, ... 323
+//                   (RS(255,231), corrected before the block checks; see VaisalaReedSolomon.h)
 //   59..60    u16   frame number                            status   59..98  -> 99..100
 //   61..68     8    serial number, zero-terminated early
 //   82         1    calibration fragment number (0..50)
@@ -22,7 +26,9 @@
 // Demodulator: the discriminator audio (or, from a loudspeaker, its edges rebuilt from
 // 7-sample differences) is integrated over 10-sample bit cells; zero crossings nudge the bit
 // phase by 0.1 sample. The 24 oldest bits of a 3000-bit ring are compared with the sync word
-// in both polarities, and the 2536 bits behind it form the frame.
+// in both polarities (up to 3 wrong bits when the Reed-Solomon code then confirms the frame),
+// and the 2536 bits behind it form the frame, decided together from their
+// integrals with the neighbouring bits' share taken into account (IsiSequenceDecider.h).
 #pragma once
 
 #include <array>
@@ -31,6 +37,7 @@
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/BitSlicer.h"
+#include "core/decoders/common/IsiSequenceDecider.h"
 
 namespace teltrace {
 
@@ -62,6 +69,8 @@ class Rs41Decoder final : public SampleDecoder {
         return speakerThresholdDisplay_;
     }
     int32_t ClockAdjustments() const { return slicer_.ClockAdjustments(); }
+    // Bytes the Reed-Solomon correction changed in the newest frame.
+    int RsCorrected() const { return rsCorrected_; }
 
     // Whitening byte of frame position p.
     static uint8_t WhiteningByte(int position);
@@ -72,8 +81,13 @@ class Rs41Decoder final : public SampleDecoder {
     static constexpr int kLevelRange = 256;
 
     int32_t SpeakerEdgeLevel();
-    void ExtractFrame(bool inverted);
+    void ExtractFrame(bool inverted, bool exactSync);
     void AddToHistogram(int32_t level, int32_t removed);
+    // Decides the frame's bits together from their integrals into its bytes and margins.
+    void DecideFrame(bool inverted);
+    // Corrects the two code words of the frame in place (with the demodulator's byte margins
+    // when given); the bytes changed, and how many code words are whole now.
+    int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
 
     DecoderContext ctx_;
 
@@ -88,6 +102,16 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t edgeThreshold_ = 0;
     BitSlicer<kBitRing> slicer_;
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
+    // The demodulator's margin per frame byte, for the frame it has just read.
+    std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
+    bool frameCorrected_ = false;
+    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  // the demodulator corrected the frame before processing
+    // The frame's bits decided together, from the end of the sync word on.
+    IsiSequenceDecider decider_;
+    std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
+    std::array<uint8_t, IsiSequenceDecider::kMaxBits> bits_{};
+    std::array<uint16_t, IsiSequenceDecider::kMaxBits> bitMargins_{};
+    int rsCorrected_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
 };

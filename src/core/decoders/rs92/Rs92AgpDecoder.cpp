@@ -6,7 +6,7 @@ namespace teltrace {
 
 namespace {
 
-constexpr Rs92Variant kAgp{0x40, 36, 256, 50, true};
+constexpr Rs92Variant kAgp{0x40, 36, 256, 50, true, {1, 1, 231, 232}};
 
 constexpr uint8_t kWhitening[64] = {
     0x67, 0xCD, 0xFA, 0xA6, 0xF1, 0x06, 0xBB, 0x39, 0xD9, 0xDE, 0x9F, 0x3D, 0x15, 0x86, 0xA2, 0x92,
@@ -37,10 +37,10 @@ void Rs92AgpDecoder::ProcessRs92AgpSample(uint8_t sample) {
     bool inverted = false;
     if (!slicer_.Feed(level) || !slicer_.Matches(kSyncWord, inverted)) return;
     // The frame starts with the sync word itself.
-    slicer_.ReadBytes(0, kRs92MaxFrameBytes, inverted, frame_.data());
+    slicer_.ReadBytes(0, kRs92MaxFrameBytes, inverted, frame_.data(), margins_.data());
     for (int j = 0; j < kRs92MaxFrameBytes; ++j)
         frame_[static_cast<size_t>(j)] ^= WhiteningByte(j);
-    ProcessFrame(frame_.data(), frame_.size());
+    ProcessFrame(frame_.data(), frame_.size(), margins_.data());
     slicer_.HoldOff(kHoldOffAfterFrame);
 }
 

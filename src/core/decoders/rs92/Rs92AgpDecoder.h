@@ -23,6 +23,7 @@ class Rs92AgpDecoder final : public Rs92FrameDecoder {
   private:
     BitSlicer<2500> slicer_;
     std::array<uint8_t, kRs92MaxFrameBytes> frame_{};
+    std::array<uint16_t, kRs92MaxFrameBytes> margins_{};
 };
 
 }  // namespace teltrace

@@ -7,6 +7,7 @@
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
@@ -70,14 +71,27 @@ bool Good(const uint8_t* f, Block b) {
 }  // namespace
 
 Rs92FrameDecoder::Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant)
-    : ctx_(context), variant_(variant) {}
+    : ctx_(context), variant_(variant), code_(variant.codeWord) {}
 
-void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
+void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins) {
     // Whatever a short frame did not bring reads as zeros, which no block check accepts,
     // rather than as the previous frame's bytes.
     const size_t kept = std::min(length, frame_.size());
     if (frame != frame_.data()) std::memcpy(frame_.data(), frame, kept);
     std::fill(frame_.begin() + static_cast<ptrdiff_t>(kept), frame_.end(), 0);
+    // A code word beyond the code's reach stays as received and fails its checks as before.
+    rsCorrected_ = 0;
+    if (ctx_.settings.errorCorrection) {
+        // Bytes a short frame did not bring are the least sure of all.
+        std::array<uint16_t, kRs92MaxFrameBytes> sure{};
+        const bool hints = margins || kept < sure.size();
+        if (margins) {
+            std::copy_n(margins, kept, sure.begin());
+        } else {
+            std::fill_n(sure.begin(), kept, uint16_t{1});
+        }
+        rsCorrected_ = code_.Correct(frame_.data(), hints ? sure.data() : nullptr).changedBytes;
+    }
     const uint8_t* f = frame_.data();
 
     SondeStore& store = ctx_.store;
@@ -96,6 +110,9 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
         ctx_.ui.setMainTitle(kPlainTitle);
         return;
     }
+    pts.pointRsCorrected[static_cast<size_t>(n)] = static_cast<int16_t>(rsCorrected_);
+    record.rsCorrected = rsCorrected_;
+    // The raw line holds the frame as corrected.
     ctx_.files.Append(SessionFile::Data,
                       RawFrameLine(f, static_cast<size_t>(variant_.rawLineBytes)));
 

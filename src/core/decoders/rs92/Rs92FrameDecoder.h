@@ -17,6 +17,11 @@
 //   93+8k     8      satellite record: u32 pseudorange, u24 Doppler, u8
 //   195..202   u64   auxiliary value                             aux 193..202 -> 203..204 (SGP)
 //                                                                    193..228 -> 229..230 (AGP)
+//   211..234   24    Reed-Solomon parity of bytes 1..210 (SGP)
+//   232..255   24    Reed-Solomon parity of bytes 1..231 (AGP)
+//
+// The code word (RS(255,231), see VaisalaReedSolomon.h) is corrected before the header and
+// block checks when the ErrorCorrection setting is on.
 #pragma once
 
 #include <array>
@@ -25,6 +30,7 @@
 
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/common/VaisalaReedSolomon.h"
 
 namespace teltrace {
 
@@ -34,6 +40,7 @@ struct Rs92Variant {
     int rawLineBytes;  // how many decoded bytes the data file line shows
     int lastFragment;
     bool commaBeforeAux;  // the AGP's PTU line separates the auxiliary value with a comma
+    CodeWordLayout codeWord;
 };
 
 inline constexpr int kRs92MaxFrameBytes = 300;
@@ -44,16 +51,25 @@ class Rs92FrameDecoder : public SampleDecoder {
 
     // Processes one decoded frame of `length` bytes from the first header byte; a short frame
     // reads as zeros behind its end. Used by the demodulator and by the replay.
-    void ProcessFrame(const uint8_t* frame, size_t length);
+    void ProcessFrame(const uint8_t* frame, size_t length) { ProcessFrame(frame, length, nullptr); }
+
+    // Bytes the Reed-Solomon correction changed in the newest frame.
+    int RsCorrected() const { return rsCorrected_; }
 
     // The frame limit announced in calibration fragment 0 (0: none).
     int32_t FrameLimit() const { return frameLimit_; }
 
   protected:
+    // As above, with the demodulator's margin per frame byte (smaller: less sure), which lets
+    // the correction erase the least sure bytes.
+    void ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins);
+
     DecoderContext ctx_;
 
   private:
     Rs92Variant variant_;
+    VaisalaReedSolomon code_;
+    int rsCorrected_ = 0;
     std::array<uint8_t, kRs92MaxFrameBytes> frame_{};
     int32_t frameLimit_ = 0;
 };

@@ -18,6 +18,7 @@ namespace teltrace {
 struct Rs92ChipByte {
     uint8_t raw = 0xFF;
     int32_t countdown = 39;  // chips to the next byte decision
+    uint16_t margin = 0;     // 0: no slot alignment held a byte (a candidate for erasure)
 };
 inline constexpr int kRs92ChipWindow = 126;
 // The byte in the 126 chips c[0..125] that end two chips before the newest (c[125] is the
@@ -46,7 +47,9 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
 
     std::array<int32_t, 512> audio_{};
     int audioIndex_ = 0;
-    double oscillator_ = 0;
+    int oscillator_ = 0;  // the oscillator's sample, 0 .. 79
+    double sumI_ = 0;     // the newest 13 I and Q values
+    double sumQ_ = 0;
     std::array<double, kRing> i_{};
     std::array<double, kRing> q_{};
     std::array<double, kRing> phase_{};
@@ -59,6 +62,7 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
     int32_t chipCountdown_ = 0;
     std::array<uint8_t, kFrameBytes> raw_{};
     std::array<uint8_t, kFrameBytes> decoded_{};
+    std::array<uint16_t, kFrameBytes> margins_{};
     int byteIndex_ = 0;
     int idleRun_ = 0;
 };

@@ -1,0 +1,129 @@
+#include "core/decoders/common/VaisalaReedSolomon.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+extern "C" {
+#include <fec.h>
+}
+
+namespace teltrace {
+
+namespace {
+
+constexpr int kSymbolBits = 8;
+constexpr int kFieldPolynomial = 0x11D;
+constexpr int kFirstRoot = 0;
+constexpr int kRootSpacing = 1;
+// Erasure sets tried, least sure bytes first, when the plain decoding fails. More erasures
+// leave fewer parity bytes to check the rest, so the largest set stays well below 24.
+constexpr int kErasureTries[] = {8, 14, 18};
+
+}  // namespace
+
+VaisalaReedSolomon::VaisalaReedSolomon(const CodeWordLayout& layout)
+    : layout_(layout),
+      length_(kParityBytes + std::clamp(layout.messageLength, 0, kMaxMessageBytes)),
+      pad_(kCodeLength - length_),
+      codec_(
+          init_rs_char(kSymbolBits, kFieldPolynomial, kFirstRoot, kRootSpacing, kParityBytes, 0)) {
+    layout_.messageLength = length_ - kParityBytes;
+    if (!codec_) throw std::bad_alloc();
+}
+
+VaisalaReedSolomon::~VaisalaReedSolomon() {
+    free_rs_char(codec_);
+}
+
+int VaisalaReedSolomon::FrameOffset(int power) const {
+    if (power < kParityBytes) return layout_.parityFirst + power;
+    return layout_.messageFirst + layout_.messageStride * (power - kParityBytes);
+}
+
+void VaisalaReedSolomon::Gather(const uint8_t* frame, uint8_t* word) const {
+    std::memset(word, 0, static_cast<size_t>(pad_));
+    for (int power = 0; power < length_; ++power)
+        word[kCodeLength - 1 - power] = frame[FrameOffset(power)];
+}
+
+bool VaisalaReedSolomon::Decode(uint8_t* word, const int* erasures, int erasureCount) const {
+    std::array<uint8_t, kCodeLength> trial;
+    std::memcpy(trial.data(), word, kCodeLength);
+    std::array<int, kParityBytes> positions{};
+    for (int k = 0; k < erasureCount; ++k)
+        positions[static_cast<size_t>(k)] = erasures[k];
+    const int found = decode_rs_char(codec_, trial.data(), positions.data(), erasureCount);
+    if (found < 0) return false;
+    // A correction in the part the shortening leaves out means the word was not near a code
+    // word of this frame at all.
+    for (int j = 0; j < pad_; ++j) {
+        if (trial[static_cast<size_t>(j)] != 0) return false;
+    }
+    if (erasureCount > 0) {
+        // Errors outside the erased bytes cost two parity bytes each, an erasure one; one
+        // parity byte must be left over, so that a word beyond the code's reach is not taken
+        // for a near one.
+        int errors = 0;
+        for (int j = pad_; j < kCodeLength; ++j) {
+            if (trial[static_cast<size_t>(j)] == word[j]) continue;
+            if (std::find(erasures, erasures + erasureCount, j) == erasures + erasureCount)
+                ++errors;
+        }
+        if (2 * errors + erasureCount >= kParityBytes) return false;
+    }
+    std::memcpy(word, trial.data(), kCodeLength);
+    return true;
+}
+
+CodeWordResult VaisalaReedSolomon::Correct(uint8_t* frame, const uint16_t* margin) const {
+    std::array<uint8_t, kCodeLength> word;
+    Gather(frame, word.data());
+    bool decoded = Decode(word.data(), nullptr, 0);
+    if (!decoded && margin) {
+        // The word's bytes by how sure the demodulator was of them, least sure first.
+        std::array<int, kCodeLength> order;
+        for (int power = 0; power < length_; ++power)
+            order[static_cast<size_t>(power)] = power;
+        auto lessSure = [this, margin](int a, int b) {
+            return margin[FrameOffset(a)] < margin[FrameOffset(b)];
+        };
+        constexpr int kMostErasures = kErasureTries[std::size(kErasureTries) - 1];
+        const int considered = std::min(kMostErasures, length_);
+        std::partial_sort(order.begin(), order.begin() + considered, order.begin() + length_,
+                          lessSure);
+        std::array<int, kParityBytes> erasures;
+        for (const int tries : kErasureTries) {
+            const int count = std::min(tries, considered);
+            for (int k = 0; k < count; ++k) {
+                erasures[static_cast<size_t>(k)] = kCodeLength - 1 - order[static_cast<size_t>(k)];
+            }
+            if ((decoded = Decode(word.data(), erasures.data(), count))) break;
+        }
+    }
+    CodeWordResult result;
+    if (!decoded) return result;
+    result.corrected = true;
+    for (int power = 0; power < length_; ++power) {
+        uint8_t& byte = frame[FrameOffset(power)];
+        const uint8_t fixed = word[static_cast<size_t>(kCodeLength - 1 - power)];
+        if (byte != fixed) {
+            byte = fixed;
+            ++result.changedBytes;
+        }
+    }
+    return result;
+}
+
+void VaisalaReedSolomon::Encode(uint8_t* frame) const {
+    std::array<uint8_t, kCodeLength> word;
+    Gather(frame, word.data());
+    std::array<uint8_t, kParityBytes> parity;
+    encode_rs_char(codec_, word.data(), parity.data());
+    // The library writes the parity highest power first.
+    for (int k = 0; k < kParityBytes; ++k)
+        frame[FrameOffset(k)] = parity[static_cast<size_t>(kParityBytes - 1 - k)];
+}
+
+}  // namespace teltrace
