@@ -6,6 +6,8 @@
 // that a receiver's DC offset does not matter. Constant work per sample, none allocated.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace teltrace {
@@ -71,13 +73,26 @@ class Lms6BitClock {
     static constexpr int32_t kLevelBits = 1 << kLevelShift;
     static constexpr int32_t kLevelBitsForThreshold = 4;
     static constexpr int32_t kSamplesPerBit = 5;
+    // 2^16 / n for the distances n between two samples across the threshold (twice the
+    // sample range, with room for a threshold away from the middle).
+    static constexpr int32_t kReciprocals = 1024;
+    static constexpr std::array<int32_t, kReciprocals> kReciprocal = [] {
+        std::array<int32_t, kReciprocals> r{};
+        for (int32_t n = 1; n < kReciprocals; ++n)
+            r[static_cast<size_t>(n)] = (int32_t{1} << 16) / n;
+        return r;
+    }();
 
     void Edge(int32_t x) {
         // Where between the last sample and this one the signal crossed the threshold, in
         // phase units after the last sample; the error is that phase's distance from the
         // nearest boundary.
-        const float fraction = static_cast<float>(previous_) / static_cast<float>(previous_ - x);
-        const int32_t at = phase_ + static_cast<int32_t>(fraction * static_cast<float>(step_));
+        // The two samples lie on either side: the crossing is |previous| / (|previous| + |x|)
+        // of a sample period on, from a table of reciprocals rather than a division.
+        const int32_t magnitude = previous_ < 0 ? -previous_ : previous_;
+        const int32_t span = std::min(magnitude + (x < 0 ? -x : x), kReciprocals - 1);
+        const auto fraction = static_cast<int64_t>(magnitude) * kReciprocal[span];  // x 2^16
+        const int32_t at = phase_ + static_cast<int32_t>((fraction * step_) >> 16);
         const int32_t error =
             static_cast<int32_t>((static_cast<uint32_t>(at + kHalfBit) & (kOneBit - 1))) - kHalfBit;
         if (bitsSinceEdge_ >= kIdleBits) {
