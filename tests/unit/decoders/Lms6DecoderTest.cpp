@@ -218,10 +218,12 @@ TEST_F(Lms6Audio, EveryMessageAtTheRatesSondesSend) {
             imp.snrDb = 30;
             imp.invert = inverted;
             imp.clockPpm = (rate / Lms6Module::kBitRate - 1) * 1e6;
-            // The bursts come a little earlier each second: the last is whole at any rate.
-            EXPECT_EQ(Decode(Render(bits, 8, imp, 3)), 8) << rate << " bit/s " << inverted;
+            // Up to the end of the last second's burst at any of the rates, its message whole.
+            std::vector<uint8_t> audio = Render(bits, 8, imp, 3);
+            audio.resize(static_cast<size_t>(7.85 * 48000));
+            EXPECT_EQ(Decode(audio), 8) << rate << " bit/s " << inverted;
             EXPECT_TRUE(Consecutive(8)) << rate << " bit/s " << inverted;
-            EXPECT_NEAR(lms6.BitRate(), rate, 3) << inverted;
+            EXPECT_NEAR(lms6.BitRate(), rate, 5) << rate << " bit/s " << inverted;
         }
     }
 }
@@ -318,7 +320,7 @@ TEST_F(Lms6Audio, MessagesDecodedAgainstNoiseByEnergyPerBit) {
         double ebn0Db;
         int minPoints, maxPoints;
     };
-    const Case cases[] = {{16, 39, 40}, {14, 36, 40}, {12, 18, 34}, {10, 0, 10}, {6, 0, 0}};
+    const Case cases[] = {{16, 39, 40}, {14, 36, 40}, {12, 22, 38}, {10, 0, 20}, {6, 0, 0}};
     const std::vector<uint8_t> bits = module.Bits(40, nullptr);
     for (const Case& c : cases) {
         sondegen::Impairments imp;

@@ -1,9 +1,11 @@
 // The LMS-6 bit clock: recovers the line's bits from the 48 kHz samples at whatever rate the
 // sonde sends near 9600 bit/s (real ones send 9616 .. 9618). A phase accumulator marks the bit
-// boundaries; every threshold crossing, placed between its two samples by interpolation,
-// pulls the phase and the rate towards the signal's edges. The samples between two boundaries
-// are summed against a threshold midway between the levels of the ones and the zeros seen, so
-// that a receiver's DC offset does not matter. Constant work per sample, none allocated.
+// boundaries; threshold crossings, placed between their two samples by interpolation, pull the
+// phase and the rate towards the signal's edges, but only at boundaries where the bits on
+// either side differ, so that noise crossing the threshold inside a bit does not move the
+// clock. The samples between two boundaries are summed against a threshold midway between the
+// levels of the ones and the zeros seen, so that a receiver's DC offset does not matter.
+// Constant work per sample, none allocated.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +29,8 @@ class Lms6BitClock {
         bitsSinceEdge_ = 0;
         onesSeen_ = 0;
         zerosSeen_ = 0;
+        startSum_ = startCrossings_ = endSum_ = endCrossings_ = 0;
+        lastBit_ = 0;
     }
 
     // Takes one sample (byte - 128); true when a bit has ended, its value then in `bit`
@@ -61,8 +65,8 @@ class Lms6BitClock {
     // on noise alone the rate wanders no further than this.
     static constexpr int32_t kMinStep = kNominalStep - kNominalStep / 160;
     static constexpr int32_t kMaxStep = kNominalStep + kNominalStep / 160;
-    // Loop gains as shifts of the edge's phase error: an eighth of it moves the phase, about
-    // a thousandth the rate (a loop near critical damping at one edge in two bits).
+    // Loop gains as shifts of a boundary's phase error: an eighth of it moves the phase, about
+    // a thousandth the rate (a loop near critical damping at one change in two bits).
     static constexpr int kPhaseShift = 3;
     static constexpr int kRateShift = 10;
     // Longer than any run of equal bits inside a character stream: the line was idle, and the
@@ -97,17 +101,34 @@ class Lms6BitClock {
             static_cast<int32_t>((static_cast<uint32_t>(at + kHalfBit) & (kOneBit - 1))) - kHalfBit;
         if (bitsSinceEdge_ >= kIdleBits) {
             phase_ -= error;
+            startSum_ = startCrossings_ = endSum_ = endCrossings_ = 0;
+        } else if (at >= kHalfBit) {
+            endSum_ += error;  // the boundary that ends this bit
+            ++endCrossings_;
         } else {
-            phase_ -= error >> kPhaseShift;
-            step_ -= error >> kRateShift;
-            if (step_ < kMinStep) step_ = kMinStep;
-            if (step_ > kMaxStep) step_ = kMaxStep;
+            startSum_ += error;
+            ++startCrossings_;
         }
         bitsSinceEdge_ = 0;
     }
 
     unsigned EndBit() {
         const unsigned bit = sum_ > 0 ? 1u : 0u;
+        // The crossings around the boundary this bit began with: where the bit changed there,
+        // their mean is the boundary's offset.
+        if (bit != lastBit_ && startCrossings_ > 0) {
+            const int32_t error = startCrossings_ == 1 ? startSum_ : startSum_ / startCrossings_;
+            phase_ -= error >> kPhaseShift;
+            step_ -= error >> kRateShift;
+            if (step_ < kMinStep) step_ = kMinStep;
+            if (step_ > kMaxStep) step_ = kMaxStep;
+        }
+        startSum_ = endSum_;
+        startCrossings_ = endCrossings_;
+        endSum_ = endCrossings_ = 0;
+        ++bitsSinceEdge_;
+
+        lastBit_ = bit;
         // The bit's sum against zero, five samples a bit near enough for the levels.
         const int32_t level = sum_ + kSamplesPerBit * threshold_;
         int32_t& tracked = bit ? oneLevel_ : zeroLevel_;
@@ -124,7 +145,6 @@ class Lms6BitClock {
         // have been seen a few times the middle of the sample range serves.
         if (onesSeen_ >= kLevelBitsForThreshold && zerosSeen_ >= kLevelBitsForThreshold)
             threshold_ = (oneLevel_ + zeroLevel_) / (2 * kSamplesPerBit << kLevelShift);
-        ++bitsSinceEdge_;
         return bit;
     }
 
@@ -138,6 +158,13 @@ class Lms6BitClock {
     int32_t bitsSinceEdge_;
     int32_t onesSeen_;  // bits of each kind since the start, up to 16
     int32_t zerosSeen_;
+    // Crossings since the middle of the last bit (around the boundary this bit began with)
+    // and since the middle of this one: their errors summed, and how many.
+    int32_t startSum_;
+    int32_t startCrossings_;
+    int32_t endSum_;
+    int32_t endCrossings_;
+    unsigned lastBit_;
 };
 
 }  // namespace teltrace
