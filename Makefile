@@ -1,5 +1,5 @@
 # The two commands of the README's quick start, and a few for developers.
-.PHONY: run test build deps-run deps-test asan bench format clean
+.PHONY: run test build deps-run deps-test deps-bench asan bench bench-yield format clean
 
 JOBS ?= 2
 
@@ -8,6 +8,9 @@ deps-run:
 
 deps-test:
 	@./scripts/install-deps.sh test
+
+deps-bench:
+	@./scripts/install-deps.sh bench
 
 # Build the release configuration (program, runner, tools, tests).
 build: deps-test
@@ -34,8 +37,14 @@ asan: deps-test
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-bench: build
+# The timing benchmarks, then the decoders' frame yield on weak signals (a table, and the plot
+# docs/yield.png; a couple of minutes).
+bench: build deps-bench
 	@./scripts/bench.sh build/release
+	@python3 bench/yield.py --build build/release
+
+bench-yield: build deps-bench
+	@python3 bench/yield.py --build build/release
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

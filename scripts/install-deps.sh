@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Teltrace needs for a job ("run" or "test"), skipping what is
-# already installed. Uses sudo when not run as root.
+# Installs the Debian packages Teltrace needs for a job ("run", "test" or "bench"), skipping
+# what is already installed. Uses sudo when not run as root.
 set -euo pipefail
 
 job=${1:-run}
@@ -15,12 +15,15 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales
     alsa-utils libasound2-plugins
 )
+# The yield benchmark plots its curves with gnuplot.
+bench_packages=(gnuplot-nox)
 
 packages=("${build_packages[@]}")
 case "$job" in
     run) ;;
     test) packages+=("${test_packages[@]}") ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+    *) echo "usage: $0 run|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

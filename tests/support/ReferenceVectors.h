@@ -165,4 +165,31 @@ inline constexpr double kBroadcastRmsMetres = 3;
 // dropped) still places it within a few hundred metres.
 inline constexpr double kAlmanacWorstMetres = 1000;
 
+// RS41 measurements worked out by hand (outside both programs, from the formulas as the
+// sonde's calibration defines them) for the image singles and channels below; the decoder's
+// test holds the same numbers. Every pressure coefficient is set, so that each term of the
+// polynomial counts (the x^2 row takes P658 for its t^2 and its t^3 term).
+struct Rs41Coefficient {
+    int at;
+    float value;
+};
+inline constexpr Rs41Coefficient kRs41Image[] = {
+    {89, 1.2f},     {93, 0.3f},      {305, 1.25f},    {309, 0.1f},     {117, 41.5f},
+    {606, 3.0f},    {610, 700.0f},   {614, 280.0f},   {618, 15.0f},    {622, -4.0f},
+    {626, 0.5f},    {630, 1.1f},     {634, 0.02f},    {638, -0.04f},   {642, 0.003f},
+    {646, 0.001f},  {650, 0.0005f},  {654, -0.0002f}, {658, 0.00007f}, {662, 0.00001f},
+    {666, 0.0003f}, {670, -0.00004f}};
+inline constexpr std::array<int32_t, 12> kRs41Channels = {
+    350000, 200000, 500000, 393600, 300000, 400000, 365000, 200000, 500000, 600000, 100000, 350000};
+inline constexpr double kRs41Temperature = -24.7106078503;
+inline constexpr double kRs41SensorTemperature = -11.1142634653;
+inline constexpr int32_t kRs41SensorHundredths = 2345;
+inline constexpr double kRs41Pressure = 478.9180055435;
+// Below 140 hPa the low-air surface alone, above 200 hPa the high-air one, blended between.
+struct Rs41HumidityCase {
+    double pressure, humidity;
+};
+inline constexpr Rs41HumidityCase kRs41Humidities[] = {
+    {100.0, 55.3182920161}, {170.0, 64.9960408759}, {500.0, 74.6737897357}};
+
 }  // namespace reference

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "core/interfaces/Clock.h"
-#include "core/util/NumericHelpers.h"
-#include "core/util/Text.h"
+#include "Atmosphere.h"
+#include "Calendar.h"
+#include "TruthText.h"
 
 namespace sondegen {
 
@@ -196,7 +196,7 @@ std::vector<uint8_t> DfmModule::ChipsOf(const std::vector<std::vector<uint8_t>>&
 
 std::vector<std::string> DfmModule::Lines(int seconds, std::vector<std::string>* truth) const {
     const int64_t start =
-        teltrace::SecondsFromUtc(o_.year, o_.month, o_.day, o_.hour, o_.minute, o_.second);
+        SecondsSince1970(UtcTime{o_.year, o_.month, o_.day, o_.hour, o_.minute, o_.second});
     const bool dfm09 = o_.dfm09;
     const uint32_t serial = o_.serial != 0 ? o_.serial : dfm09 ? kDfm09Serial : kDfm06Serial;
     const std::span<const int> rotation =
@@ -214,23 +214,21 @@ std::vector<std::string> DfmModule::Lines(int seconds, std::vector<std::string>*
         // The DFM-09 family has two channel layouts: its serial channel tells which.
         const bool layoutKnown = !dfm09 || (held >> kDfm09SerialChannel & 1) != 0;
         if ((held & temperatureChannels) == temperatureChannels && layoutKnown)
-            fields += teltrace::Format(",\"temperature\":%.3f", thermistorTemperature);
+            fields += Format(",\"temperature\":%.3f", thermistorTemperature);
         if (!dfm09 && (held >> kDfm06SerialChannel & 1) != 0)
-            fields += teltrace::Format(",\"sonde_serial\":\"%06u\"", serial);
-        if (dfm09 && serialVisits >= 2)
-            fields += teltrace::Format(",\"sonde_serial\":\"%u\"", serial);
+            fields += Format(",\"sonde_serial\":\"%06u\"", serial);
+        if (dfm09 && serialVisits >= 2) fields += Format(",\"sonde_serial\":\"%u\"", serial);
         return fields;
     };
     std::string pendingTruth;
     for (int k = 0; k < seconds; ++k) {
         const FlightState s = flight_.At(k);
-        const teltrace::CalendarTime utc = teltrace::UtcCalendar(start + k);
+        const UtcTime utc = UtcFromSeconds(start + k);
         const int frameNumber = (o_.firstFrame + k) & 0xFF;
         const double speed = std::hypot(s.east, s.north);
         double heading = std::atan2(s.east, s.north) * 180.0 / kPi;
         if (heading < 0) heading += 360;
         const auto seed = static_cast<uint32_t>(k * 16);
-        using teltrace::Format;
         const std::string blocks[6] = {
             Filler(6, seed) + Format("%02X", frameNumber) + Filler(4, seed + 1) + "0",
             Filler(8, seed + 2) + Format("%04X", utc.second * 1000) + "1",
@@ -269,7 +267,7 @@ std::vector<std::string> DfmModule::Lines(int seconds, std::vector<std::string>*
             "{\"index\":%d,\"frame\":%d,\"tow_ms\":%u,\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,"
             "\"climb\":%.2f,\"wind_speed\":%.2f,\"heading\":%.2f,\"pressure\":%.3f",
             k, frameNumber, static_cast<uint32_t>(towMs), s.lat, s.lon, s.alt, s.climb, speed,
-            heading, teltrace::PressureFromHeight(std::lround(s.alt * 100) / 100.0));
+            heading, StandardPressure(std::lround(s.alt * 100) / 100.0));
     }
     return lines;
 }

@@ -5,16 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Atmosphere.h"
 #include "FrameBytes.h"
-#include "core/decoders/rs41/Rs41Decoder.h"
-#include "core/decoders/rs41/Rs41Ptu.h"
-#include "core/model/SondeStore.h"
-#include "core/util/NumericHelpers.h"
+#include "FrameChecks.h"
+#include "Geodesy.h"
+#include "ReedSolomon.h"
+#include "Rs41Sensors.h"
+#include "Whitening.h"
 
 namespace sondegen {
-
-using teltrace::CalibrationStore;
-using teltrace::ChannelSet;
 
 namespace {
 
@@ -22,7 +21,16 @@ constexpr int kFrameBytes = 325;
 constexpr int kFragments = 51;
 constexpr int kBitsPerSecond = 4800;
 constexpr int kLeadingIdleBits = 1100;
+constexpr int kFirstWhitenedByte = 8;  // the header goes out plain
 constexpr uint8_t kHeader[8] = {0x10, 0xB6, 0xCA, 0x11, 0x22, 0x96, 0x12, 0xF8};
+
+// Two code words interleaved byte by byte over the frame from its type byte (56) to its end,
+// their parity bytes side by side behind the header.
+constexpr int kCodeStart = 56;
+constexpr CodeWordPlace kCodeWords[2] = {
+    {kCodeStart, 2, (kFrameBytes - kCodeStart + 1) / 2, 8},
+    {kCodeStart + 1, 2, (kFrameBytes - kCodeStart) / 2, 8 + kVaisalaParityBytes},
+};
 
 struct BlockSpec {
     const char* name;
@@ -94,16 +102,16 @@ void Rs41Module::BuildCalibration() {
     const int khz = static_cast<int>(std::lround((o_.frequencyMHz - 400.0) * 1000.0));
     calibration_[3] = static_cast<uint8_t>(khz / 40);
     calibration_[2] = static_cast<uint8_t>(((khz % 40) / 10) << 6);
-    PutLeFloat(calibration_.data(), teltrace::rs41cal::kTempC1, kTempC1);
-    PutLeFloat(calibration_.data(), teltrace::rs41cal::kTempC2, kTempC2);
-    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumTempC3, kTempC1);
-    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumTempC4, kTempC2);
-    PutLeFloat(calibration_.data(), teltrace::rs41cal::kHumidityH0, kHumidityH0);
+    PutLeFloat(calibration_.data(), rs41image::kAirC1, kTempC1);
+    PutLeFloat(calibration_.data(), rs41image::kAirC2, kTempC2);
+    PutLeFloat(calibration_.data(), rs41image::kHumidityTempC1, kTempC1);
+    PutLeFloat(calibration_.data(), rs41image::kHumidityTempC2, kTempC2);
+    PutLeFloat(calibration_.data(), rs41image::kHumidityOffset, kHumidityH0);
     for (int k = 0; k < 17; ++k)
-        PutLeFloat(calibration_.data(), 606 + 4 * k, kPressure[k]);
+        PutLeFloat(calibration_.data(), rs41image::kPressureFirst + 4 * k, kPressure[k]);
     static constexpr uint8_t kNoSensor[8] = {0xFF, 0xFF, 0xFF, 0xC6, 0xFF, 0xFF, 0xFF, 0xC6};
     for (int i = 0; i < 8; ++i) {
-        calibration_[static_cast<size_t>(teltrace::rs41cal::kNoPressureMarker + i)] =
+        calibration_[static_cast<size_t>(rs41image::kNoPressureMarker + i)] =
             o_.noPressureSensor ? kNoSensor[i] : 0;
     }
 }
@@ -133,10 +141,8 @@ Rs41Frame Rs41Module::Frame(int index) const {
     std::memcpy(f + 83, calibration_.data() + fragment * 16, 16);
 
     // PTU: channels that give the model's values through the sonde's formulas.
-    CalibrationStore cal;
-    for (size_t i = 0; i < calibration_.size(); ++i)
-        cal.image[i] = calibration_[i];
-    ChannelSet ch{};
+    const std::span<const uint8_t> cal(calibration_);
+    Rs41Channels ch{};
     ch[1] = ch[7] = kTempRefLow;
     ch[2] = ch[8] = kTempRefHigh;
     ch[4] = kHumRefLow;
@@ -146,41 +152,40 @@ Rs41Frame Rs41Module::Frame(int index) const {
     const double sensorTemp = 20.0 + s.temperature * 0.2;
     const auto auxTemp = static_cast<int32_t>(std::lround(sensorTemp * 100));
     auto with = [&ch](int k, double ratio, int32_t lo, int32_t hi) {
-        ChannelSet c = ch;
+        Rs41Channels c = ch;
         c[static_cast<size_t>(k)] = Between(lo, hi, ratio);
         return c;
     };
     ch[0] = Between(kTempRefLow, kTempRefHigh,
                     SolveMonotonic(
                         [&](double g) {
-                            return teltrace::Rs41Temperature(cal,
-                                                             with(0, g, kTempRefLow, kTempRefHigh));
+                            return Rs41AirTemperature(cal, with(0, g, kTempRefLow, kTempRefHigh));
                         },
                         -2, 4, s.temperature));
     // The humidity sensor runs 5 degrees warmer than the air, which the formula expects.
     ch[6] = Between(kTempRefLow, kTempRefHigh,
                     SolveMonotonic(
                         [&](double g) {
-                            return teltrace::Rs41HumiditySensorTemp(
+                            return Rs41HumiditySensorTemperature(
                                 cal, with(6, g, kTempRefLow, kTempRefHigh));
                         },
                         -2, 4, s.temperature + 5));
-    ch[11] = Between(kPressRefLow, kPressRefHigh,
-                     SolveMonotonic(
-                         [&](double x) {
-                             return teltrace::Rs41SensorPressure(
-                                 cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp);
-                         },
-                         0, 1.3, s.pressure));
-    const double pressure = o_.noPressureSensor ? teltrace::PressureFromHeight(s.alt)
-                                                : teltrace::Rs41SensorPressure(cal, ch, auxTemp);
-    const double temperature = teltrace::Rs41Temperature(cal, ch);
-    const double sensorT = teltrace::Rs41HumiditySensorTemp(cal, ch);
+    ch[11] =
+        Between(kPressRefLow, kPressRefHigh,
+                SolveMonotonic(
+                    [&](double x) {
+                        return Rs41Pressure(cal, with(11, x, kPressRefLow, kPressRefHigh), auxTemp);
+                    },
+                    0, 1.3, s.pressure));
+    const double pressure =
+        o_.noPressureSensor ? StandardPressure(s.alt) : Rs41Pressure(cal, ch, auxTemp);
+    const double temperature = Rs41AirTemperature(cal, ch);
+    const double sensorT = Rs41HumiditySensorTemperature(cal, ch);
     ch[3] = Between(kHumRefLow, kHumRefHigh,
                     SolveMonotonic(
                         [&](double r) {
-                            return teltrace::Rs41Humidity(cal, with(3, r, kHumRefLow, kHumRefHigh),
-                                                          pressure, temperature, sensorT);
+                            return Rs41RelativeHumidity(cal, with(3, r, kHumRefLow, kHumRefHigh),
+                                                        pressure, temperature, sensorT);
                         },
                         0.5, 1.5, s.humidity));
     for (int k = 0; k < 12; ++k)
@@ -195,9 +200,7 @@ Rs41Frame Rs41Module::Frame(int index) const {
 
     // Position: ECEF in cm, velocity in cm/s, satellites.
     if (!o_.noFix) {
-        constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
-        const teltrace::Ecef e = teltrace::GeodeticToEcef(teltrace::kWgs84Metres, s.lat * kDegToRad,
-                                                          s.lon * kDegToRad, s.alt);
+        const EcefMetres e = GeodeticToEcef(s.lat, s.lon, s.alt);
         PutLe32(f, 276, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.x * 100))));
         PutLe32(f, 280, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.y * 100))));
         PutLe32(f, 284, static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.z * 100))));
@@ -212,30 +215,71 @@ Rs41Frame Rs41Module::Frame(int index) const {
     for (int p = 301; p < 322; ++p)
         f[p] = static_cast<uint8_t>(0x40 + ((p + index) % 26));
 
-    std::string damaged;
+    std::set<std::string> damagedBlocks;
     for (const BlockSpec& b : kBlocks) {
-        const uint16_t crc = teltrace::Crc16(f + b.first, static_cast<size_t>(b.length));
+        const uint16_t crc =
+            Crc16Ccitt(std::span<const uint8_t>(f + b.first, static_cast<size_t>(b.length)),
+                       kCrcStartCcittFalse);
         PutLe16(f, b.first + b.length, crc);
         if (o_.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
-            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
+            damagedBlocks.insert(b.name);
         }
+    }
+    const bool hit = o_.damage.Hits(index);
+    if (hit && o_.damage.beforeParity) {
+        // Only bytes of the checked blocks (identifier to check), so that each hit fails one.
+        for (int w = 0; w < 2; ++w) {
+            std::vector<int> candidates;
+            for (const int p : CodeWordPositions(kCodeWords[w])) {
+                for (const BlockSpec& b : kBlocks) {
+                    if (p >= b.first - 2 && p < b.first + b.length + 2) candidates.push_back(p);
+                }
+            }
+            const uint64_t seed = static_cast<uint64_t>(index) * 2 + static_cast<uint64_t>(w);
+            const std::vector<int> picked =
+                PickPositions(candidates, o_.damage.bytesPerCodeWord, seed);
+            DamageBytes(f, picked, seed);
+            for (const int p : picked) {
+                for (const BlockSpec& b : kBlocks) {
+                    if (p >= b.first - 2 && p < b.first + b.length + 2)
+                        damagedBlocks.insert(b.name);
+                }
+            }
+        }
+    }
+    for (const CodeWordPlace& place : kCodeWords)
+        WriteParity(out.bytes, place);
+    std::string rsDamage;
+    if (hit && !o_.damage.beforeParity) {
+        for (int w = 0; w < 2; ++w) {
+            const uint64_t seed = static_cast<uint64_t>(index) * 2 + static_cast<uint64_t>(w);
+            DamageBytes(
+                f,
+                PickPositions(CodeWordPositions(kCodeWords[w]), o_.damage.bytesPerCodeWord, seed),
+                seed);
+        }
+        rsDamage = ",\"rs_damaged\":" + std::to_string(o_.damage.bytesPerCodeWord);
+    }
+    std::string damaged;
+    for (const BlockSpec& b : kBlocks) {  // in frame order
+        if (damagedBlocks.count(b.name))
+            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
     }
 
     char truth[640];
     std::snprintf(truth, sizeof truth,
                   "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
                   "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"climb\":%.3f,\"pressure\":%.3f,"
-                  "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]}",
+                  "\"temperature\":%.3f,\"humidity\":%.3f,\"no_fix\":%s,\"damaged\":[%s]%s}",
                   index, frameNumber, o_.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
                   s.climb, pressure, temperature,
-                  teltrace::Rs41Humidity(cal, ch, pressure, temperature, sensorT),
-                  o_.noFix ? "true" : "false", damaged.c_str());
+                  Rs41RelativeHumidity(cal, ch, pressure, temperature, sensorT),
+                  o_.noFix ? "true" : "false", damaged.c_str(), rsDamage.c_str());
     out.truthJson = truth;
 
-    for (int p = teltrace::kRs41FirstBufferedByte; p < kFrameBytes; ++p) {
-        f[p] ^= teltrace::Rs41Decoder::WhiteningByte(p);
-    }
+    for (int p = kFirstWhitenedByte; p < kFrameBytes; ++p)
+        f[p] ^= Rs41WhiteningByte(p);
     return out;
 }
 
@@ -271,6 +315,8 @@ bool Rs41Family::TakeOption(const std::string& name, const std::function<const c
         options_.noFix = true;
     } else if (name == "--no-pressure-sensor") {
         options_.noPressureSensor = true;
+    } else if (options_.damage.TakeOption(name, value, error)) {
+        return true;
     } else if (name == "--corrupt") {
         const std::string spec = value();
         const size_t at = spec.find('@');
@@ -296,14 +342,19 @@ Transmission Rs41Family::Transmit(const FlightModel& flight, int seconds) const 
 }
 
 std::string_view Rs41Family::OptionsHelp() const {
-    return "RS41:\n"
-           "  --serial TEXT         serial number (default S3210123)\n"
-           "  --frame N             first frame number (default 4000)\n"
-           "  --fragment N          first calibration fragment (default 0)\n"
-           "  --no-fix              the GPS reports no position (all zero)\n"
-           "  --no-pressure-sensor  calibration says the sonde has no pressure sensor\n"
-           "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gpstime, gpsraw,\n"
-           "                        position, aux); may be repeated\n";
+    static const std::string help =
+        std::string(
+            "RS41:\n"
+            "  --serial TEXT         serial number (default S3210123)\n"
+            "  --frame N             first frame number (default 4000)\n"
+            "  --fragment N          first calibration fragment (default 0)\n"
+            "  --no-fix              the GPS reports no position (all zero)\n"
+            "  --no-pressure-sensor  calibration says the sonde has no pressure sensor\n"
+            "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gpstime, gpsraw,\n"
+            "                        position, aux), before the parity is computed; may be\n"
+            "                        repeated\n") +
+        std::string(kByteDamageHelp);
+    return help;
 }
 
 }  // namespace sondegen

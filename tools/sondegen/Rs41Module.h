@@ -1,6 +1,7 @@
 // RS41 frames from the flight model: header, status block with serial and calibration
 // fragment, PTU channels solved so that the sonde's own formulas give the model's values,
-// GPS time, ECEF position, auxiliary bytes; every block with its check; whitened.
+// GPS time, ECEF position, auxiliary bytes; every block with its check, the Reed-Solomon
+// parity of the two interleaved code words over the frame; whitened.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ByteDamage.h"
 #include "FlightModel.h"
 #include "SondeModule.h"
 
@@ -25,6 +27,7 @@ struct Rs41Options {
     bool noPressureSensor = false;
     // (block name, frame index): that block of that frame is damaged after its check.
     std::set<std::pair<std::string, int>> corrupt;
+    ByteDamage damage;
 };
 
 struct Rs41Frame {

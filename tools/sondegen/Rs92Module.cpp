@@ -10,20 +10,22 @@
 #include <iterator>
 #include <sstream>
 
+#include "Calendar.h"
 #include "FrameBytes.h"
-#include "core/decoders/rs92/Rs92AgpDecoder.h"
-#include "core/gps/OrbitReaders.h"
-#include "core/gps/Pseudorange.h"
-#include "core/gps/Rs92GpsSolution.h"
-#include "core/gps/SatelliteOrbitModel.h"
-#include "core/util/NumericHelpers.h"
+#include "FrameChecks.h"
+#include "Geodesy.h"
+#include "ReedSolomon.h"
+#include "TruthText.h"
+#include "Whitening.h"
 
 namespace sondegen {
 
 namespace {
 
-constexpr int kSgpFrameBytes = 220;  // then idle bytes to the end of the second
+constexpr int kSgpFrameBytes = 235;  // then idle bytes to the end of the second
 constexpr int kSgpSlotsPerSecond = 240;
+constexpr int kSlotBits = 10;
+constexpr int kSgpLeadInSlots = 10;
 constexpr int kAgpFrameBytes = 300;
 constexpr int kAgpFramesPerSecond = 2;
 constexpr uint8_t kIdleRaw = 0x7E;
@@ -35,6 +37,16 @@ struct BlockSpec {
     int first;
     int length;
 };
+
+// One code word from the byte behind the header's first on. The SGP frame ends with its
+// parity; the AGP's longer frame carries a whole 231-byte message, then the parity.
+constexpr CodeWordPlace kSgpCodeWord = {1, 1, 210, 211};
+constexpr CodeWordPlace kAgpCodeWord = {1, 1, 231, 232};
+
+// The frame bytes a block's check sees go wrong with: its identifier, length, data and check.
+bool InBlock(int position, const BlockSpec& b) {
+    return position >= b.first - 2 && position < b.first + b.length + 2;
+}
 
 // Configuration bytes of the calibration image.
 constexpr int kFrequencyAt = 2;   // u16: (MHz - 400) * 100
@@ -208,47 +220,85 @@ constexpr double kClockOffsetKm = 5000.0;
 constexpr double kClockDriftKmPerSecond = 0.3;
 constexpr uint32_t kMsPerDay = 86400000;
 
-double FlightDayJulianDate() {
-    return teltrace::JulianDate(kRs92FlightYear, kRs92FlightMonth, kRs92FlightDay, 0, 0, 0);
+// GPS seconds at the start of the flight day.
+double FlightDayGpsSeconds() {
+    const int64_t days =
+        DaysSince1970(kRs92FlightYear, kRs92FlightMonth, kRs92FlightDay) - kGpsEpochDaysSince1970;
+    return static_cast<double>(days) * 86400.0;
+}
+
+int FlightWeek() {
+    return static_cast<int>(FlightDayGpsSeconds() / kSecondsPerWeek);
+}
+
+// The elements of the constellation's satellite `index`, in the almanac's units.
+SemRecord ConstellationRecord(int index) {
+    SemRecord r;
+    r.prn = index + 1;
+    const int prn = r.prn;
+    const int plane = index % kPlanes;
+    const int slot = index / kPlanes;
+    r.week = FlightWeek();
+    r.applicability = kAlmanacApplicability;
+    r.e = 0.002 + 0.0007 * (prn % 10);
+    r.inclinationOffset = 0.0096 - 0.0002 * (prn % 3);
+    r.rate = -2.6e-9;
+    r.sqrtA = 5153.6 + 0.35 * ((prn * 7) % 11 - 5);
+    r.node = -1.0 + plane * (2.0 / kPlanes) + 0.01 * slot;
+    r.perigee = -0.9 + 0.06 * prn;
+    r.anomaly = -1.0 + slot * (2.0 / 6) + 0.07 * plane;
+    r.af0 = ((prn % 7) - 3) * 5e-5;
+    r.af1 = ((prn % 5) - 2) * 3.6e-12;
+    return r;
+}
+
+// What the almanac file says of a value: eleven significant digits.
+double AsWritten(double value) {
+    return std::strtod(Format("% .10E", value).c_str(), nullptr);
+}
+
+// The RS92's pseudorange count as its receiver reports it: nanoseconds of light time, scaled
+// by the receiver's factor, of the geometric range R (km) mirrored about 23000 km, plus the
+// receiver's clock offset and the satellite's clock (s), less a small term that shrinks with
+// the range.
+constexpr double kNanosecondsPerKm = 1e12 / 299792458.0;
+constexpr double kReceiverRangeFactor = 1.047605;
+constexpr double kMirrorKm = 23000.0;
+constexpr double kClockKmPerSecond = 300000.0;
+
+int32_t PseudorangeCount(double rangeKm, double receiverClockKm, double satelliteClock) {
+    const double smallTerm = (1654.54 - 0.072727 * rangeKm) / 1000.0;
+    const double km =
+        receiverClockKm + (kMirrorKm - rangeKm) + kClockKmPerSecond * satelliteClock - smallTerm;
+    return static_cast<int32_t>(std::lround(km * kNanosecondsPerKm * kReceiverRangeFactor));
 }
 
 }  // namespace
 
 std::string Rs92AlmanacText() {
-    const double days = FlightDayJulianDate() - teltrace::GpsEpochJulianDate();
-    const int week = static_cast<int>(days / 7) % 1024;
-    std::string text;
-    char line[400];
-    std::snprintf(line, sizeof line, "%d TELTRACE.ALM\n%d %d\n", kSatellites, week,
-                  kAlmanacApplicability);
-    text += line;
+    std::string text =
+        Format("%d TELTRACE.ALM\n%d %d\n", kSatellites, FlightWeek() % 1024, kAlmanacApplicability);
     for (int index = 0; index < kSatellites; ++index) {
-        const int prn = index + 1;
-        const int plane = index % kPlanes;
-        const int slot = index / kPlanes;
-        const double e = 0.002 + 0.0007 * (prn % 10);
-        const double inclinationOffset = 0.0096 - 0.0002 * (prn % 3);
-        const double rate = -2.6e-9;
-        const double sqrtA = 5153.6 + 0.35 * ((prn * 7) % 11 - 5);
-        const double node = -1.0 + plane * (2.0 / kPlanes) + 0.01 * slot;
-        const double perigee = -0.9 + 0.06 * prn;
-        const double anomaly = -1.0 + slot * (2.0 / 6) + 0.07 * plane;
-        const double af0 = ((prn % 7) - 3) * 5e-5;
-        const double af1 = ((prn % 5) - 2) * 3.6e-12;
-        std::snprintf(line, sizeof line,
-                      "\n%d\n%d\n0\n% .10E % .10E % .10E\n% .10E % .10E % .10E\n"
-                      "% .10E % .10E % .10E\n0\n11\n",
-                      prn, prn + 40, e, inclinationOffset, rate, sqrtA, node, perigee, anomaly, af0,
-                      af1);
-        text += line;
+        const SemRecord r = ConstellationRecord(index);
+        AppendFormat(text,
+                     "\n%d\n%d\n0\n% .10E % .10E % .10E\n% .10E % .10E % .10E\n"
+                     "% .10E % .10E % .10E\n0\n11\n",
+                     r.prn, r.prn + 40, r.e, r.inclinationOffset, r.rate, r.sqrtA, r.node,
+                     r.perigee, r.anomaly, r.af0, r.af1);
     }
     return text;
 }
 
 Rs92Module::Rs92Module(bool agp) {
     options_.agp = agp;
-    std::istringstream almanac(Rs92AlmanacText());
-    teltrace::ParseSemAlmanac(almanac, teltrace::WeekRolloversAt(FlightDayJulianDate()), orbits_);
+    // The satellites fly the orbits a receiver reads from the almanac file.
+    for (int index = 0; index < kSatellites; ++index) {
+        SemRecord r = ConstellationRecord(index);
+        for (double* v : {&r.e, &r.inclinationOffset, &r.rate, &r.sqrtA, &r.node, &r.perigee,
+                          &r.anomaly, &r.af0, &r.af1})
+            *v = AsWritten(*v);
+        orbits_.push_back(ElementsOfAlmanac(r));
+    }
 }
 
 double Rs92Module::ClockOffsetKm(uint32_t towMs) {
@@ -257,37 +307,31 @@ double Rs92Module::ClockOffsetKm(uint32_t towMs) {
 
 std::array<Rs92Channel, 12> Rs92Module::Channels(double lat, double lon, double alt,
                                                  uint32_t towMs) const {
-    using namespace teltrace;
-    const double t = FlightDayJulianDate() + (towMs % kMsPerDay) / static_cast<double>(kMsPerDay);
-    const Ecef receiver = ReceiverPosition(lat, lon, alt);
-    const Ecef up{std::cos(lat * kDegree) * std::cos(lon * kDegree),
-                  std::cos(lat * kDegree) * std::sin(lon * kDegree), std::sin(lat * kDegree)};
-    std::vector<std::pair<double, int>> visible;  // elevation, PRN
-    for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p) {
-        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
-        if (orbit.sqrtA == 0) continue;
-        const Ecef s = SatellitePosition(orbit, t);
-        const double range = DistanceKm(s, receiver);
+    const double t = FlightDayGpsSeconds() + (towMs % kMsPerDay) / 1000.0;
+    const EcefMetres receiver = GeodeticToEcef(lat, lon, alt);
+    const EcefMetres up{std::cos(lat * kDegree) * std::cos(lon * kDegree),
+                        std::cos(lat * kDegree) * std::sin(lon * kDegree), std::sin(lat * kDegree)};
+    std::vector<std::pair<double, size_t>> visible;  // elevation, satellite
+    for (size_t k = 0; k < orbits_.size(); ++k) {
+        const EcefMetres s = SatelliteEcef(orbits_[k], t);
+        const double range = DistanceMetres(s, receiver);
         const double sine =
             ((s.x - receiver.x) * up.x + (s.y - receiver.y) * up.y + (s.z - receiver.z) * up.z) /
             range;
         const double elevation = std::asin(sine) / kDegree;
-        if (elevation > kMinElevation) visible.emplace_back(elevation, p);
+        if (elevation > kMinElevation) visible.emplace_back(elevation, k);
     }
     std::sort(visible.begin(), visible.end(), std::greater<>());
     std::array<Rs92Channel, 12> channels{};
     for (size_t c = 0; c < visible.size() && c < channels.size(); ++c) {
-        const int p = visible[c].second;
-        const SatelliteOrbit& orbit = orbits_[static_cast<size_t>(p)];
-        // The range the signal travelled: from the satellite where it was when it sent.
-        const double nowRange = DistanceKm(SatellitePosition(orbit, t), receiver);
-        const double range =
-            DistanceKm(SatellitePosition(orbit, t - LightTimeDays(nowRange)), receiver);
-        // The measured range whose corrected value at the true position is the clock offset.
-        const double measured =
-            ClockOffsetKm(towMs) -
-            CorrectedPseudorange(0, SatelliteClockCorrection(orbit, t), range, range);
-        channels[c] = {p, PseudorangeCount(measured, kDefaultRangeFactor)};
+        const GpsElements& orbit = orbits_[visible[c].second];
+        // The range the signal travelled: from where the satellite was when it sent, in the
+        // earth-fixed frame of that instant.
+        const double nowRange = DistanceMetres(SatelliteEcef(orbit, t), receiver);
+        const double sent = t - nowRange / 1000.0 / kClockKmPerSecond;
+        const double rangeKm = DistanceMetres(SatelliteEcef(orbit, sent), receiver) / 1000.0;
+        channels[c] = {orbit.prn, PseudorangeCount(rangeKm, ClockOffsetKm(towMs),
+                                                   SatelliteClockOffset(orbit, t))};
     }
     return channels;
 }
@@ -361,13 +405,45 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
 
     const BlockSpec blocks[] = {
         {"status", 3, 32}, {"ptu", 39, 24}, {"gps", 67, 122}, {"aux", 193, auxLength}};
-    std::string damaged;
+    std::set<std::string> damagedBlocks;
     for (const BlockSpec& b : blocks) {
-        PutLe16(f, b.first + b.length, teltrace::Crc16(f + b.first, static_cast<size_t>(b.length)));
+        PutLe16(f, b.first + b.length,
+                Crc16Ccitt(std::span<const uint8_t>(f + b.first, static_cast<size_t>(b.length)),
+                           kCrcStartCcittFalse));
         if (o.corrupt.count({b.name, index})) {
             f[b.first + b.length / 2] ^= 0x5A;
-            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
+            damagedBlocks.insert(b.name);
         }
+    }
+    const CodeWordPlace& place = o.agp ? kAgpCodeWord : kSgpCodeWord;
+    const bool hit = o.damage.Hits(index);
+    const auto seed = static_cast<uint64_t>(index);
+    if (hit && o.damage.beforeParity) {
+        std::vector<int> candidates;
+        for (const int p : CodeWordPositions(place)) {
+            for (const BlockSpec& b : blocks) {
+                if (InBlock(p, b)) candidates.push_back(p);
+            }
+        }
+        const std::vector<int> picked = PickPositions(candidates, o.damage.bytesPerCodeWord, seed);
+        DamageBytes(f, picked, seed);
+        for (const int p : picked) {
+            for (const BlockSpec& b : blocks) {
+                if (InBlock(p, b)) damagedBlocks.insert(b.name);
+            }
+        }
+    }
+    WriteParity(frame, place);
+    std::string rsDamage;
+    if (hit && !o.damage.beforeParity) {
+        DamageBytes(f, PickPositions(CodeWordPositions(place), o.damage.bytesPerCodeWord, seed),
+                    seed);
+        rsDamage = ",\"rs_damaged\":" + std::to_string(o.damage.bytesPerCodeWord);
+    }
+    std::string damaged;
+    for (const BlockSpec& b : blocks) {
+        if (damagedBlocks.count(b.name))
+            damaged += std::string(damaged.empty() ? "" : ",") + "\"" + b.name + "\"";
     }
 
     if (truth) {
@@ -382,11 +458,11 @@ std::vector<uint8_t> Rs92Module::Frame(const FlightModel& flight, int index,
         std::snprintf(line, sizeof line,
                       "{\"index\":%d,\"frame\":%d,\"serial\":\"%s\",\"fragment\":%d,\"tow_ms\":%u,"
                       "\"lat\":%.7f,\"lon\":%.7f,\"alt\":%.2f,\"pressure\":%s,\"temperature\":%s,"
-                      "\"humidity\":%.3f,\"aux\":\"%016llX\",\"damaged\":[%s]}",
+                      "\"humidity\":%.3f,\"aux\":\"%016llX\",\"damaged\":[%s]%s}",
                       index, frameNumber, o.serial.c_str(), fragment, tow, s.lat, s.lon, s.alt,
                       value(pressureFault, ptu.pressure).c_str(),
                       value(temperatureFault, ptu.temperature).c_str(), ptu.humidity,
-                      static_cast<unsigned long long>(aux), damaged.c_str());
+                      static_cast<unsigned long long>(aux), damaged.c_str(), rsDamage.c_str());
         *truth = line;
     }
     return frame;
@@ -404,8 +480,7 @@ Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const 
             const std::vector<uint8_t> frame = Frame(flight, k, &truth);
             t.truth.push_back(truth);
             for (int j = 0; j < kAgpFrameBytes; ++j) {
-                const uint8_t air =
-                    frame[static_cast<size_t>(j)] ^ teltrace::Rs92AgpDecoder::WhiteningByte(j);
+                const uint8_t air = frame[static_cast<size_t>(j)] ^ Rs92AgpWhiteningByte(j);
                 for (int b = 0; b < 8; ++b)
                     t.bits.push_back((air >> b) & 1);
             }
@@ -423,6 +498,11 @@ Transmission Rs92Module::Transmit(const FlightModel& flight, int seconds) const 
         for (int idle = kSgpFrameBytes; idle < kSgpSlotsPerSecond; ++idle)
             AppendSlot(slots, kIdleRaw);
     }
+    // The recording begins inside the first frame, so that the last one's closing idle bytes
+    // are in it as well: it ends with that many idle slots more.
+    slots.erase(slots.begin(), slots.begin() + kSgpLeadInSlots * kSlotBits);
+    for (int idle = 0; idle < kSgpLeadInSlots; ++idle)
+        AppendSlot(slots, kIdleRaw);
     uint8_t level = 0;
     for (const uint8_t change : slots) {
         level ^= change;
@@ -451,6 +531,8 @@ bool Rs92Module::TakeOption(const std::string& name, const std::function<const c
         } else {
             options_.ptuFault.insert({sensor, std::atoi(spec.c_str() + at + 1)});
         }
+    } else if (options_.damage.TakeOption(name, value, error)) {
+        return true;
     } else if (name == "--corrupt") {
         const std::string spec = value();
         const size_t at = spec.find('@');
@@ -468,16 +550,20 @@ bool Rs92Module::TakeOption(const std::string& name, const std::function<const c
 }
 
 std::string_view Rs92Module::OptionsHelp() const {
-    return "RS92 (rs92sgp: one frame a second; rs92agp: two):\n"
-           "  --serial TEXT         serial number (default M3310456)\n"
-           "  --frame N             first frame number (default 2000)\n"
-           "  --fragment N          first calibration fragment (default 0)\n"
-           "  --ptu-fault SENSOR@K  frame K's pressure or temperature sensor reads far beyond its "
-           "range (a value no atmosphere has, in a good block); may be repeated\n"
-           "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gps, aux); may be "
-           "repeated\n"
-           "  --orbit FILE          write the tracked satellites' SEM almanac (flight date "
-           "2026-12-16)\n";
+    static const std::string help =
+        std::string(
+            "RS92 (rs92sgp: one frame a second; rs92agp: two):\n"
+            "  --serial TEXT         serial number (default M3310456)\n"
+            "  --frame N             first frame number (default 2000)\n"
+            "  --fragment N          first calibration fragment (default 0)\n"
+            "  --ptu-fault SENSOR@K  frame K's pressure or temperature sensor reads far beyond its "
+            "range (a value no atmosphere has, in a good block); may be repeated\n"
+            "  --corrupt BLOCK@K     damage a block of frame K (status, ptu, gps, aux) before the "
+            "parity is computed; may be repeated\n"
+            "  --orbit FILE          write the tracked satellites' SEM almanac (flight date "
+            "2026-12-16)\n") +
+        std::string(kByteDamageHelp);
+    return help;
 }
 
 }  // namespace sondegen

@@ -1,9 +1,9 @@
 // RS92 transmissions in both variants: the same frame content (status with serial and
 // calibration fragment, PTU channel counts that the sonde's own calibration - 66 indexed
 // coefficients as a real RS92 sends them - turns into the model's values, a GPS block with
-// satellite records, the auxiliary value), sent either as SGP audio (Manchester-coded bytes in
-// 40-chip slots with odd parity, differentially coded, idle bytes between one frame a second) or as
-// AGP (4800 bit/s NRZ, two whitened frames a second).
+// satellite records, the auxiliary value, the Reed-Solomon parity of the frame), sent either as SGP
+// audio (Manchester-coded bytes in 40-chip slots with odd parity, differentially coded, idle bytes
+// between one frame a second) or as AGP (4800 bit/s NRZ, two whitened frames a second).
 #pragma once
 
 #include <array>
@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "ByteDamage.h"
+#include "GpsOrbit.h"
 #include "SondeModule.h"
-#include "core/gps/OrbitTable.h"
 
 namespace sondegen {
 
@@ -27,6 +28,7 @@ struct Rs92Options {
     double frequencyMHz = 403.5;
     int frameLimit = 7200;
     std::set<std::pair<std::string, int>> corrupt;  // (block, frame index)
+    ByteDamage damage;
     // (pressure or temperature, frame index): the sensor's channel reads far beyond its range,
     // so that the calibration makes a value of it that no atmosphere has; the block stays good.
     std::set<std::pair<std::string, int>> ptuFault;
@@ -71,7 +73,7 @@ class Rs92Module : public SondeModule {
 
   private:
     Rs92Options options_;
-    teltrace::OrbitTable orbits_{};
+    std::vector<GpsElements> orbits_;  // the constellation, as its almanac file describes it
 };
 
 }  // namespace sondegen

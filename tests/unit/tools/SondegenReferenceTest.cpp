@@ -5,7 +5,9 @@
 #include "Atmosphere.h"
 #include "Calendar.h"
 #include "DfmCodeWords.h"
+#include "FrameBytes.h"
 #include "FrameChecks.h"
+#include "Rs41Sensors.h"
 #include "Whitening.h"
 #include "support/ReferenceVectors.h"
 
@@ -72,6 +74,27 @@ TEST(SondegenCalendar, DaysAndTheirInverse) {
     const UtcTime last = UtcFromSeconds(-1);
     EXPECT_EQ(last.year * 10000 + last.month * 100 + last.day, 19691231);
     EXPECT_EQ(last.hour * 10000 + last.minute * 100 + last.second, 235959);
+}
+
+TEST(SondegenRs41, MeasurementsWorkedOutByHand) {
+    std::vector<uint8_t> image(51 * 16, 0);
+    for (const reference::Rs41Coefficient& c : reference::kRs41Image)
+        PutLeFloat(image.data(), c.at, c.value);
+    const Rs41Channels& ch = reference::kRs41Channels;
+    const double t = Rs41AirTemperature(image, ch);
+    const double tu = Rs41HumiditySensorTemperature(image, ch);
+    EXPECT_NEAR(t, reference::kRs41Temperature, 1e-7);
+    EXPECT_NEAR(tu, reference::kRs41SensorTemperature, 1e-7);
+    EXPECT_NEAR(Rs41Pressure(image, ch, reference::kRs41SensorHundredths), reference::kRs41Pressure,
+                1e-6);
+    for (const reference::Rs41HumidityCase& c : reference::kRs41Humidities)
+        EXPECT_NEAR(Rs41RelativeHumidity(image, ch, c.pressure, t, tu), c.humidity, 1e-6)
+            << c.pressure;
+    // Beyond the surface's range: clamped, never above 100 or below 0.
+    EXPECT_EQ(Rs41RelativeHumidity(image, ch, 500.0, t, t + 40), 100.0);
+    Rs41Channels dry = ch;
+    dry[3] = 380000;
+    EXPECT_EQ(Rs41RelativeHumidity(image, dry, 100.0, t, tu + 30), 0.0);
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Frame yield of every decoder on the synthesizer's weak signals.
+
+For each family and each point of a ladder of Eb/N0 (and, for the RS41 and RS92, carrier-to-
+noise) ratios, the synthesizer renders a flight with its truth, teltrace-cli decodes it, and
+the share of the frames sent that were decoded good is printed: every check of the family
+passed and the decoded values equal the truth. A frame decoded twice counts once. The RS41
+and RS92 curves are plotted with gnuplot into a PNG.
+
+    bench/yield.py [--build build/release] [--frames 100] [--png docs/yield.png] [--only rs41]
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+# The checks a frame of the family must pass (the *_ok fields of the runner's JSON).
+ALL_SIX = ("status", "ptu", "gps_time", "gps_raw", "position", "aux")
+CHECKS = {
+    "rs41": ALL_SIX,
+    "rs92sgp": ("status", "ptu", "gps_time", "gps_raw"),
+    "rs92agp": ("status", "ptu", "gps_time", "gps_raw"),
+    "m10": ALL_SIX[:5],
+    "m20": ALL_SIX[:5],
+    "dfm09": ALL_SIX[:5],
+    "lms6": ALL_SIX,
+    "imet": ALL_SIX,
+    "c34": ALL_SIX[:5],
+    "c50": ALL_SIX[:5],
+}
+# Decoder mode and options of a family.
+MODES = {"m20": ("m10", ["--set", "M2K2trigger=69"])}
+# The receiver's audio low-pass of a family (Hz, 4th order).
+LOWPASS = {"rs41": 3500, "rs92sgp": 6000, "rs92agp": 6000, "m10": 12000, "m20": 12000,
+           "dfm09": 5000, "lms6": 12000, "imet": 6000, "c34": 6000, "c50": 6000}
+# Families whose frames carry no frame number (or always the same): matched by time.
+BY_TIME = {"m10", "m20", "imet", "c34", "c50"}
+# Truth frames no clip can hold whole: the RS92 SGP recording begins inside its first frame.
+SKIP_FIRST = {"rs92sgp"}
+# The corpus runner's tolerances.
+TOLERANCE = {"lat": 2e-6, "lon": 2e-6, "alt": 0.05, "pressure": 0.05, "temperature": 0.01,
+             "humidity": 0.1}
+
+# (family, label, kind, dB, synthesizer options)
+POINTS = []
+for db in (6, 7, 8, 9, 10, 11, 12):
+    POINTS.append(("rs41", "Eb/N0", db, []))
+for db in (6, 7, 8, 10, 12):
+    POINTS.append(("rs41", "CNR", db, []))
+for db in (8, 10, 12, 14, 16):
+    POINTS.append(("rs92sgp", "Eb/N0", db, []))
+for db in (6, 8, 10, 12):
+    POINTS.append(("rs92sgp", "CNR", db, []))
+for db in (6, 8, 10, 12, 14):
+    POINTS.append(("rs92agp", "Eb/N0", db, []))
+for db in (8, 10, 12):
+    POINTS.append(("m10", "Eb/N0", db, []))
+POINTS.append(("m20", "Eb/N0", 10, []))
+for db in (6, 8, 10, 12):
+    POINTS.append(("dfm09", "Eb/N0", db, []))
+for db in (16, 20, 24):
+    POINTS.append(("lms6", "Eb/N0", db, []))
+# Real LMS-6 send 9616 .. 9618 bit/s.
+POINTS.append(("lms6", "clean at 9616 bit/s", None, ["--ppm", "1667"]))
+POINTS.append(("c34", "Eb/N0", 12, []))
+POINTS.append(("c50", "Eb/N0", 12, []))
+POINTS.append(("imet", "clean", None, []))
+POINTS.append(("rs92sgp", "10 bytes hit in 40 % of frames", None,
+               ["--damage-bytes", "10", "--damage-share", "0.4"]))
+POINTS.append(("rs41", "12 bytes a code word hit in all frames", None, ["--damage-bytes", "12"]))
+
+
+def matches(decoded, truth):
+    for field, tolerance in TOLERANCE.items():
+        if field not in decoded or field not in truth:
+            continue
+        d, t = decoded[field], truth[field]
+        if d is None or t is None:
+            if (d is None) != (t is None):
+                return False
+            continue
+        if abs(d - t) > tolerance:
+            return False
+    for field in ("serial", "tow_ms"):
+        if field in truth and field in decoded and decoded[field] != truth[field]:
+            return False
+    return True
+
+
+def good_share(family, decoded_lines, truth_lines):
+    truth = [json.loads(line) for line in truth_lines if line.strip()]
+    if family in SKIP_FIRST:
+        truth = truth[1:]
+    key = "tow_ms" if family in BY_TIME or "frame" not in truth[0] else "frame"
+    sent = {t[key]: t for t in truth}
+    good = set()
+    for line in decoded_lines:
+        d = json.loads(line)
+        if not all(d.get(check + "_ok") == 1 for check in CHECKS[family]):
+            continue
+        t = sent.get(d.get(key))
+        if t is not None and matches(d, t):
+            good.add(d[key])
+    return len(good) / len(truth)
+
+
+def run_point(build, frames, point):
+    family, kind, db, extra = point
+    gen = os.path.join(build, "tools/sondegen/teltrace-sondegen")
+    cli = os.path.join(build, "src/cli/teltrace-cli")
+    seconds = frames // 2 if family == "rs92agp" else frames
+    with tempfile.TemporaryDirectory() as work:
+        audio = os.path.join(work, "clip.wav")
+        truth = os.path.join(work, "truth.jsonl")
+        synth = [gen, family, "-o", audio, "--truth", truth, "--seconds", str(seconds),
+                 "--seed", "7", "--lowpass", str(LOWPASS[family]), "--lowpass-order", "4"]
+        if kind == "Eb/N0":
+            synth += ["--ebn0", str(db)]
+        elif kind == "CNR":
+            synth += ["--cnr", str(db)]
+        subprocess.run(synth + extra, check=True)
+        mode, options = MODES.get(family, (family, []))
+        out = subprocess.run([cli, "--json", "-m", mode, "--log-dir", work, "--set",
+                              "LaunchLat=52.2", *options, audio],
+                             check=True, capture_output=True, text=True).stdout
+        with open(truth) as f:
+            return good_share(family, out.splitlines(), f.readlines())
+
+
+def plot(results, png):
+    if not shutil.which("gnuplot"):
+        print("yield.py: gnuplot not found (Debian: gnuplot-nox); no plot", file=sys.stderr)
+        return
+    curves = [("rs41", "Eb/N0", "RS41, Eb/N0"), ("rs41", "CNR", "RS41, FM CNR"),
+              ("rs92sgp", "Eb/N0", "RS92 SGP, Eb/N0"), ("rs92sgp", "CNR", "RS92 SGP, FM CNR"),
+              ("rs92agp", "Eb/N0", "RS92 AGP, Eb/N0")]
+    with tempfile.TemporaryDirectory() as work:
+        plots = []
+        for i, (family, kind, title) in enumerate(curves):
+            path = os.path.join(work, f"{i}.dat")
+            with open(path, "w") as f:
+                for (fam, k, db, _), share in results:
+                    if fam == family and k == kind:
+                        f.write(f"{db} {share:.4f}\n")
+            style = "dashes" if kind == "CNR" else "solid"
+            plots.append(f"'{path}' using 1:2 with linespoints dt {2 if style == 'dashes' else 1} "
+                         f"lw 2 pt 7 title '{title}'")
+        script = "\n".join([
+            "set terminal pngcairo size 900,560 font 'DejaVu Sans,11'" if "cairo" in
+            subprocess.run(["gnuplot", "-e", "set terminal"], capture_output=True,
+                           text=True).stderr else "set terminal png size 900,560",
+            f"set output '{png}'",
+            "set title 'Frames decoded good (all checks, values equal to the truth)'",
+            "set xlabel 'dB (Eb/N0 per information bit, or carrier-to-noise in 12 kHz IF)'",
+            "set ylabel 'share of frames'",
+            "set yrange [0:1.05]", "set xrange [5:17]", "set grid",
+            "set key right bottom",
+            "plot " + ", ".join(plots),
+        ])
+        subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    print(f"plot: {png}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default="build/release")
+    parser.add_argument("--frames", type=int, default=100, help="frames a point (default 100)")
+    parser.add_argument("--png", default="docs/yield.png")
+    parser.add_argument("--only", help="only this family")
+    parser.add_argument("--jobs", type=int, default=2)
+    args = parser.parse_args()
+
+    points = [p for p in POINTS if not args.only or p[0] == args.only]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        shares = list(pool.map(lambda p: run_point(args.build, args.frames, p), points))
+    results = list(zip(points, shares))
+
+    print(f"{'family':<9} {'point':<42} {'good':>5}")
+    for (family, kind, db, _), share in results:
+        label = f"{kind} {db} dB" if db is not None else kind
+        print(f"{family:<9} {label:<42} {share:5.2f}")
+    if not args.only or args.only.startswith("rs"):
+        plot(results, args.png)
+
+
+if __name__ == "__main__":
+    main()
