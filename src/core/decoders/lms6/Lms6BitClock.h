@@ -3,7 +3,7 @@
 // boundaries; threshold crossings, placed between their two samples by interpolation, pull the
 // phase and the rate towards the signal's edges, but only at boundaries where the bits on
 // either side differ, so that noise crossing the threshold inside a bit does not move the
-// clock. The samples between two boundaries are summed against a threshold midway between the
+// clock. The samples around the middle of a bit are summed against a threshold midway between the
 // levels of the ones and the zeros seen, so that a receiver's DC offset does not matter.
 // Constant work per sample, none allocated.
 #pragma once
@@ -41,12 +41,12 @@ class Lms6BitClock {
         previous_ = x;
         phase_ += step_;
         if (phase_ < kOneBit) {
-            sum_ += x;
+            if (InMiddle()) sum_ += x;
             return false;
         }
         phase_ -= kOneBit;
         bit = EndBit();
-        sum_ = x;
+        sum_ = InMiddle() ? x : 0;
         return true;
     }
 
@@ -76,7 +76,11 @@ class Lms6BitClock {
     static constexpr int kLevelShift = 4;
     static constexpr int32_t kLevelBits = 1 << kLevelShift;
     static constexpr int32_t kLevelBitsForThreshold = 4;
-    static constexpr int32_t kSamplesPerBit = 5;
+    // A bit's value comes from the samples within 0.3 bit of its middle, three at 9600 bit/s:
+    // the samples next to its edges carry the neighbours' filtered edges and as much noise.
+    static constexpr int32_t kMiddleStart = kHalfBit - kOneBit / 10 * 3;
+    static constexpr uint32_t kMiddleWidth = kOneBit / 10 * 6;
+    static constexpr int32_t kMiddleSamples = 3;
     // 2^16 / n for the distances n between two samples across the threshold (twice the
     // sample range, with room for a threshold away from the middle).
     static constexpr int32_t kReciprocals = 1024;
@@ -86,6 +90,8 @@ class Lms6BitClock {
             r[static_cast<size_t>(n)] = (int32_t{1} << 16) / n;
         return r;
     }();
+
+    bool InMiddle() const { return static_cast<uint32_t>(phase_ - kMiddleStart) < kMiddleWidth; }
 
     void Edge(int32_t x) {
         // Where between the last sample and this one the signal crossed the threshold, in
@@ -129,8 +135,8 @@ class Lms6BitClock {
         ++bitsSinceEdge_;
 
         lastBit_ = bit;
-        // The bit's sum against zero, five samples a bit near enough for the levels.
-        const int32_t level = sum_ + kSamplesPerBit * threshold_;
+        // The bit's sum against zero, three samples near enough for the levels.
+        const int32_t level = sum_ + kMiddleSamples * threshold_;
         int32_t& tracked = bit ? oneLevel_ : zeroLevel_;
         int32_t& seen = bit ? onesSeen_ : zerosSeen_;
         // A level starts as the mean of its first bits rather than from 0, so that the first
@@ -141,10 +147,10 @@ class Lms6BitClock {
         } else {
             tracked += level - (tracked >> kLevelShift);
         }
-        // Midway between the levels, per sample: (one + zero) / 2 / 16 / 5. Until both levels
+        // Midway between the levels, per sample: (one + zero) / 2 / 16 / 3. Until both levels
         // have been seen a few times the middle of the sample range serves.
         if (onesSeen_ >= kLevelBitsForThreshold && zerosSeen_ >= kLevelBitsForThreshold)
-            threshold_ = (oneLevel_ + zeroLevel_) / (2 * kSamplesPerBit << kLevelShift);
+            threshold_ = (oneLevel_ + zeroLevel_) / (2 * kMiddleSamples << kLevelShift);
         return bit;
     }
 
