@@ -65,7 +65,7 @@ const std::vector<Family>& Families() {
         // A DFM cycle is decoded when the next one begins: one a second, less the last.
         {"dfm06", DecoderMode::Dfm06, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
         {"dfm09", DecoderMode::Dfm09, false, 20, {10, 4, 0, -4, -8}, Stored, 59.0 / 60},
-        {"lms6", DecoderMode::Lms6, false, 25, {25, 20, 16, 13, 10}, Stored, 1},
+        {"lms6", DecoderMode::Lms6, false, 25, {16, 12, 10, 8, 6}, Stored, 1},
         // iMet: point 0 holds what came before the first GPS message, and the newest point
         // stays open for the messages after its GPS message.
         {"imet", DecoderMode::Imet, false, 10, {3, 0, -2, -4, -6}, Stored, 59.0 / 60, 0, 1},

@@ -63,10 +63,12 @@ for db in (8, 10, 12):
 POINTS.append(("m20", "Eb/N0", 10, []))
 for db in (6, 8, 10, 12):
     POINTS.append(("dfm09", "Eb/N0", db, []))
-for db in (16, 20, 24):
+for db in (10, 12, 14, 16, 20, 24):
     POINTS.append(("lms6", "Eb/N0", db, []))
-# Real LMS-6 send 9616 .. 9618 bit/s.
+# Real LMS-6 send 9616 .. 9618 bit/s; the receiver's polarity is found without a setting.
 POINTS.append(("lms6", "clean at 9616 bit/s", None, ["--ppm", "1667"]))
+POINTS.append(("lms6", "clean at 9590 bit/s, inverted", None, ["--ppm", "-1042", "--invert"]))
+POINTS.append(("lms6", "clean at 9630 bit/s", None, ["--ppm", "3125"]))
 POINTS.append(("c34", "Eb/N0", 12, []))
 POINTS.append(("c50", "Eb/N0", 12, []))
 POINTS.append(("imet", "clean", None, []))

@@ -171,6 +171,7 @@ struct Lms6Audio : Lms6Messages {
             b ^= 1;  // the renderer's 1 is the lower level
         sondegen::FskRenderer renderer(Lms6Module::kBitRate, Lms6Module::kGaussianBt, imp, seed);
         renderer.SetBitPhase(Lms6Module::kBitPhase);
+        if (imp.ebn0Db) renderer.LeaveHeadroom();
         std::vector<uint8_t> audio;
         renderer.Render(levels, seconds, {}, audio);
         return audio;
@@ -182,42 +183,118 @@ struct Lms6Audio : Lms6Messages {
             lms6.ProcessLms6Sample(s);
         return doc.store.points.pointCount;
     }
+    // Whether points 0 .. count - 1 are the messages of seconds first .., once each.
+    bool Consecutive(int count, int first = 0) const {
+        for (int k = 0; k < count; ++k) {
+            if (doc.store.points.pointFrameNumber[k] != 1000 + first + k) return false;
+        }
+        return true;
+    }
 };
 
-TEST_F(Lms6Audio, PolarityDecidesWhichSignalDecodes) {
+TEST_F(Lms6Audio, EitherPolarityDecodesUnlessTheSettingNamesOne) {
+    struct Case {
+        bool invertedAudio;
+        bool setting;
+        int points;
+    };
     const std::vector<uint8_t> bits = module.Bits(4, nullptr);
-    for (const bool inverted : {false, true}) {
+    for (const Case c :
+         {Case{false, false, 4}, Case{true, false, 4}, Case{true, true, 4}, Case{false, true, 0}}) {
         sondegen::Impairments imp;
-        imp.invert = inverted;
-        const std::vector<uint8_t> audio = Render(bits, 4, imp);
-        doc.settings.lms6Polarity = inverted;
-        EXPECT_EQ(Decode(audio), 4) << inverted;
-        EXPECT_EQ(doc.store.points.pointFrameNumber[3], 1003);
-        doc.settings.lms6Polarity = !inverted;
-        EXPECT_EQ(Decode(audio), 0) << inverted;
+        imp.invert = c.invertedAudio;
+        doc.settings.lms6Polarity = c.setting;
+        EXPECT_EQ(Decode(Render(bits, 4, imp)), c.points) << c.invertedAudio << c.setting;
+        EXPECT_TRUE(Consecutive(c.points)) << c.invertedAudio << c.setting;
+    }
+}
+
+// Real sondes send a little faster than 9600 bit/s; the clock follows within the range.
+TEST_F(Lms6Audio, EveryMessageAtTheRatesSondesSend) {
+    const std::vector<uint8_t> bits = module.Bits(8, nullptr);
+    for (const double rate : {9590.0, 9600.0, 9616.0, 9630.0}) {
+        for (const bool inverted : {false, true}) {
+            sondegen::Impairments imp;
+            imp.snrDb = 30;
+            imp.invert = inverted;
+            imp.clockPpm = (rate / Lms6Module::kBitRate - 1) * 1e6;
+            // Up to the end of the last second's burst at any of the rates, its message whole.
+            std::vector<uint8_t> audio = Render(bits, 8, imp, 3);
+            audio.resize(static_cast<size_t>(7.85 * 48000));
+            EXPECT_EQ(Decode(audio), 8) << rate << " bit/s " << inverted;
+            EXPECT_TRUE(Consecutive(8)) << rate << " bit/s " << inverted;
+            EXPECT_NEAR(lms6.BitRate(), rate, 5) << rate << " bit/s " << inverted;
+        }
+    }
+}
+
+TEST_F(Lms6Audio, AHeaderPutsAMisframedReaderInStep) {
+    // "U" back to back alternates the line at every bit: read from the wrong bit, it still
+    // looks like characters with start and stop bits, and the reader stays out of step for as
+    // long as the run lasts. The message right after it decodes all the same.
+    std::vector<uint8_t> chars(200, 'U');
+    const std::vector<uint8_t> message = module.Characters(0, nullptr);
+    chars.insert(chars.end(), message.begin(), message.end());
+    std::vector<uint8_t> bits;
+    for (const uint8_t c : chars)
+        Lms6Module::AppendCharacter(bits, c);
+    for (const int offset : {0, 2, 4, 6, 8}) {
+        std::vector<uint8_t> late(bits.begin() + offset, bits.end());
+        late.insert(late.end(), 400, 1);
+        EXPECT_EQ(Decode(Render(late, 1)), 1) << offset;
+        EXPECT_TRUE(Consecutive(1)) << offset;
     }
 }
 
 TEST_F(Lms6Audio, AStartForgetsTheCharactersOfTheLastCapture) {
-    // A message arrives whole, but decoding stops before 500 characters have followed it.
-    std::vector<uint8_t> first(40, 1);
+    // The first capture stops inside a message; the next one begins with the rest of it.
     const std::vector<uint8_t> chars = module.Characters(0, nullptr);
-    for (int k = 0; k < 300; ++k)
+    std::vector<uint8_t> first(40, 1);
+    for (int k = 0; k < 40; ++k)
         Lms6Module::AppendCharacter(first, chars[static_cast<size_t>(k)]);
-    first.insert(first.end(), 200, 1);
-    std::vector<uint8_t> second(400, 1);
-    for (int k = 0; k < 400; ++k)
-        Lms6Module::AppendCharacter(second, static_cast<uint8_t>(k * 7 + 1));
-    second.insert(second.end(), 200, 1);
+    std::vector<uint8_t> rest;
+    for (size_t k = 40; k < chars.size(); ++k)
+        Lms6Module::AppendCharacter(rest, chars[k]);
+    rest.insert(rest.end(), 200, 1);
 
     std::vector<uint8_t> both = first;
-    both.insert(both.end(), second.begin(), second.end());
-    const uint64_t start = lms6.CharactersFound();
+    both.insert(both.end(), rest.begin(), rest.end());
+    const uint64_t start = lms6.CharactersFound(false);
     EXPECT_EQ(Decode(Render(both, 1)), 1);  // one capture: the message comes out
-    EXPECT_EQ(lms6.CharactersFound() - start, 700u);
+    EXPECT_EQ(lms6.CharactersFound(false) - start, chars.size());
 
     Decode(Render(first, 1));
-    EXPECT_EQ(Decode(Render(second, 1)), 0);  // a new capture: it does not
+    EXPECT_EQ(Decode(Render(rest, 1)), 0);  // a new capture: it does not
+}
+
+TEST_F(Lms6Audio, AMessageCutShortIsDecodedOnceItsCheckIsIn) {
+    // The line stops after the check, before the two characters the log keeps after it: the
+    // message is decoded at the pause, or when decoding stops; one character less is lost.
+    const std::vector<uint8_t> chars = module.Characters(2, nullptr);
+    const int checkEnd = 60 + 12;
+    struct Case {
+        int characters;
+        bool pause;
+        int points;
+    };
+    for (const Case c : {Case{checkEnd, true, 1}, Case{checkEnd, false, 1},
+                         Case{checkEnd - 1, true, 0}, Case{checkEnd - 1, false, 0}}) {
+        std::vector<uint8_t> bits(40, 1);
+        for (int k = 0; k < c.characters; ++k)
+            Lms6Module::AppendCharacter(bits, chars[static_cast<size_t>(k)]);
+        bits.insert(bits.end(), c.pause ? 100 : 2, 1);
+        const std::filesystem::path log = logs / "digitalsonde2026121512Z_LMS6-4321.txt";
+        std::filesystem::remove(log);
+        Decode(Render(bits, 1));
+        if (!c.pause) lms6.CaptureStopped();
+        EXPECT_EQ(doc.store.points.pointCount, c.points) << c.characters << c.pause;
+        if (c.points == 0) continue;
+        EXPECT_EQ(doc.store.points.pointFrameNumber[0], 1002);
+        // Logged once, as far as it came.
+        EXPECT_EQ(ReadText(log.string()).size(), static_cast<size_t>(checkEnd * 3 + 1));
+        lms6.CaptureStopped();
+        EXPECT_EQ(doc.store.points.pointCount, 1);
+    }
 }
 
 // Messages decoded from noisy audio stay within bounds as the noise grows.
@@ -226,7 +303,8 @@ TEST_F(Lms6Audio, MessagesDecodedAgainstNoise) {
         double snrDb;
         int minPoints, maxPoints;
     };
-    const Case cases[] = {{30, 10, 10}, {20, 8, 10}, {15, 3, 10}, {10, 0, 3}, {4, 0, 0}};
+    const Case cases[] = {{30, 10, 10}, {20, 10, 10}, {15, 9, 10},
+                          {10, 7, 10},  {6, 0, 5},    {4, 0, 0}};
     const std::vector<uint8_t> bits = module.Bits(10, nullptr);
     for (const Case& c : cases) {
         sondegen::Impairments imp;
@@ -234,6 +312,28 @@ TEST_F(Lms6Audio, MessagesDecodedAgainstNoise) {
         const int points = Decode(Render(bits, 10, imp, 5));
         EXPECT_GE(points, c.minPoints) << c.snrDb << " dB";
         EXPECT_LE(points, c.maxPoints) << c.snrDb << " dB";
+    }
+}
+
+TEST_F(Lms6Audio, MessagesDecodedAgainstNoiseByEnergyPerBit) {
+    struct Case {
+        double ebn0Db;
+        int minPoints, maxPoints;
+    };
+    const Case cases[] = {{16, 39, 40}, {14, 36, 40}, {12, 22, 38}, {10, 0, 20}, {6, 0, 0}};
+    const std::vector<uint8_t> bits = module.Bits(40, nullptr);
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.ebn0Db = c.ebn0Db;
+        const int points = Decode(Render(bits, 40, imp, 7));
+        EXPECT_GE(points, c.minPoints) << c.ebn0Db << " dB";
+        EXPECT_LE(points, c.maxPoints) << c.ebn0Db << " dB";
+        // Each message once, none with wrong content: the frame numbers only rise.
+        for (int k = 1; k < points; ++k) {
+            EXPECT_GT(doc.store.points.pointFrameNumber[k],
+                      doc.store.points.pointFrameNumber[k - 1])
+                << c.ebn0Db << " dB";
+        }
     }
 }
 

@@ -20,19 +20,29 @@ namespace {
 
 constexpr int kDisplayRing = 512;
 
-constexpr int kBitSamples = 5;
-constexpr int kCells = 11;  // idle, start bit, eight data bits, stop bit
-constexpr int kWindowSamples = kCells * kBitSamples;
-constexpr int kEdgePhase = kBitSamples - 1;  // edges between positions 5j + 4 and 5j + 5
-constexpr int32_t kMinStart = 100;
-constexpr int32_t kMaxStart = -100;
-constexpr int32_t kPauseAfterCharacter = 46;
+// A "$RT" header as the line sends it, oldest bit first: the stop or idle bit before it,
+// then start bit, eight data bits least significant first and stop bit of each character.
+constexpr int kHeaderBits = 31;
+constexpr uint32_t kHeaderMask = (uint32_t{1} << kHeaderBits) - 1;
+constexpr uint32_t HeaderBits() {
+    uint32_t bits = 1;
+    for (const uint8_t c : {0x24, 0x52, 0x54}) {
+        bits = bits << 1;  // start bit
+        for (int b = 0; b < 8; ++b)
+            bits = bits << 1 | ((c >> b) & 1u);
+        bits = bits << 1 | 1u;  // stop bit
+    }
+    return bits;
+}
+constexpr uint32_t kHeader = HeaderBits();
+constexpr uint32_t kInvertedHeader = ~kHeader & kHeaderMask;
 
 constexpr uint8_t kDollar = 0x24;
 constexpr uint8_t kLetterR = 0x52;
 constexpr uint8_t kLetterT = 0x54;
 constexpr int kCheckedOffset = 10;     // the check covers bytes 0 .. n + 9
-constexpr int kLoggedBeyondCheck = 4;  // the log line runs to byte n + 13
+constexpr int kCheckBytes = 2;
+constexpr int kLoggedBeyondCheck = 2;  // the log line runs to byte n + 13
 constexpr uint16_t kCheckStart = 0;
 
 constexpr double kDegreesPerCount = 180.0 / 2147483648.0;
@@ -61,80 +71,60 @@ uint16_t Lms6Check(std::span<const uint8_t> message, int payloadLength) {
 
 Lms6Decoder::Lms6Decoder(const DecoderContext& context) : ctx_(context) {}
 
-void Lms6Decoder::ResetForCaptureStart() {
-    // The characters of the last capture must not surface as the first message of the next
-    // flight, so the ring starts empty; the sample ring refills within a character.
-    characters_.fill(0);
-    characterIndex_ = 0;
-    countdown_ = 0;
-}
-
 void Lms6Decoder::ProcessLms6Sample(uint8_t sample) {
     const int32_t s = static_cast<int32_t>(sample) - 128;
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);
-    samples_[static_cast<size_t>(sampleIndex_)] = s;
-    sampleIndex_ = (sampleIndex_ + 1) % kSampleRing;
-    if (countdown_ > 0) {
-        --countdown_;
-        return;
-    }
-    TestCharacter();
+    unsigned bit = 0;
+    if (clock_.Feed(s, bit)) TakeBit(bit);
 }
 
-void Lms6Decoder::TestCharacter() {
-    // The window from the oldest sample on.
-    std::array<int32_t, kWindowSamples + 1> w;
-    for (int k = 0; k <= kWindowSamples; ++k)
-        w[static_cast<size_t>(k)] = samples_[static_cast<size_t>((sampleIndex_ + k) % kSampleRing)];
+void Lms6Decoder::ProcessSample(uint8_t sample) {
+    ProcessLms6Sample(sample);
+}
 
-    std::array<int, kBitSamples> edges{};
-    for (int p = 0; p < kBitSamples; ++p) {
-        for (int k = p; k < kWindowSamples; k += kBitSamples)
-            edges[static_cast<size_t>(p)] +=
-                w[static_cast<size_t>(k)] * w[static_cast<size_t>(k + 1)] < 0;
+void Lms6Decoder::ResetForCaptureStart() {
+    // The characters of the last capture must not surface as the first message of the next
+    // flight, so the readers start empty; the clock starts again from 9600 bit/s.
+    clock_.Reset();
+    window_ = 0;
+    normal_.Reset();
+    inverted_.Reset();
+}
+
+void Lms6Decoder::CaptureStopped() {
+    auto deliver = [this](std::span<const uint8_t> m) { Decode(m, 0); };
+    if (!ctx_.settings.lms6Polarity) normal_.Finish(deliver);
+    inverted_.Finish(deliver);
+}
+
+void Lms6Decoder::TakeBit(unsigned bit) {
+    window_ = window_ << 1 | bit;
+    const uint32_t header = window_ & kHeaderMask;
+    // A message cut short by a pause in the line is logged as far as it came.
+    auto deliver = [this](std::span<const uint8_t> m) { Decode(m, 0); };
+    // The setting reads the inverted signal only; without it both polarities are read, and
+    // only the right one ever yields messages that pass the check.
+    if (!ctx_.settings.lms6Polarity) {
+        normal_.Feed(bit, deliver);
+        if (header == kHeader) normal_.TakeHeader(deliver);
     }
-    for (int p = 0; p < kEdgePhase; ++p) {
-        if (edges[kEdgePhase] <= edges[static_cast<size_t>(p)]) return;
-    }
-
-    const int32_t sign = ctx_.settings.lms6Polarity ? -1 : 1;
-    int32_t low = kMinStart;
-    int32_t high = kMaxStart;
-    std::array<int32_t, kCells> cells{};
-    for (int k = 0; k < kWindowSamples; ++k) {
-        const int32_t v = sign * w[static_cast<size_t>(k)];
-        low = std::min(low, v);
-        high = std::max(high, v);
-        cells[static_cast<size_t>(k / kBitSamples)] += v;
-    }
-    const auto threshold = static_cast<int32_t>(((low + high) / 2) * kBitSamples + 0.5);
-    if (!(cells[0] > threshold && cells[1] < threshold && cells[kCells - 1] > threshold)) return;
-
-    unsigned character = 0;
-    for (int bit = 0; bit < 8; ++bit)
-        character |= static_cast<unsigned>(cells[static_cast<size_t>(2 + bit)] > threshold) << bit;
-    characters_[static_cast<size_t>(characterIndex_)] = static_cast<uint8_t>(character);
-    characterIndex_ = (characterIndex_ + 1) % kCharacterRing;
-    countdown_ = kPauseAfterCharacter;
-    ++charactersFound_;
-
-    auto oldest = [this](int k) {
-        return characters_[static_cast<size_t>((characterIndex_ + k) % kCharacterRing)];
-    };
-    if (oldest(0) != kDollar || oldest(1) != kLetterR || oldest(2) != kLetterT) return;
-    for (int k = 0; k < kLms6MessageBytes; ++k)
-        message_[static_cast<size_t>(k)] = oldest(k);
-    DecodeMessage(message_);
+    inverted_.Feed(bit ^ 1u, deliver);
+    if (header == kInvertedHeader) inverted_.TakeHeader(deliver);
 }
 
 bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
+    return Decode(message, kLoggedBeyondCheck);
+}
+
+bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck) {
     if (message.size() < static_cast<size_t>(kCheckedOffset)) return false;
     if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT) return false;
     const MessageReader m(message);
     const int n = static_cast<int>(m.U16(8));
     if (n < kLms6MinPayload || n > kLms6MaxPayload) return false;
-    const int logged = n + kCheckedOffset + kLoggedBeyondCheck;
-    if (message.size() < static_cast<size_t>(logged)) return false;
+    const int checkEnd = n + kCheckedOffset + kCheckBytes;
+    if (message.size() < static_cast<size_t>(checkEnd + bytesBeyondCheck)) return false;
+    const int logged = std::min(static_cast<int>(message.size()), checkEnd + kLoggedBeyondCheck);
 
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;

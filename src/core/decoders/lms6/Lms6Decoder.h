@@ -14,18 +14,22 @@
 //   26..29      s32   altitude                      / 1000 m
 //   n+10..n+11  u16   check: Crc16 from 0 over bytes 0 .. n+9
 //
-// Demodulator: 5 samples a bit. Outside the pause after a character, the 64 newest samples
-// are searched for bit edges at one phase of five; where they line up, eleven 5-sample cells
-// against the middle of the window's swing give idle, start bit, eight data bits and stop bit.
-// A message is decoded once its "$" is the oldest of the 500 characters held.
+// Demodulator: a bit clock that follows the sonde's rate (9590 .. 9630 bit/s) and sums each
+// bit's samples; the bits go to two character readers, one per polarity, and a "$RT" header
+// framed as characters in the bit stream (31 bits with the stop or idle bit before it) puts
+// its polarity's reader in step at once. Either polarity decodes without a setting;
+// `Lms6Polarity` set reads the inverted signal only. A message is decoded as soon as its
+// check and the two characters after it have arrived (at a pause in the line once its check
+// is in).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/lms6/Lms6BitClock.h"
+#include "core/decoders/lms6/Lms6CharacterReader.h"
 
 namespace teltrace {
 
@@ -40,8 +44,9 @@ class Lms6Decoder final : public SampleDecoder {
   public:
     explicit Lms6Decoder(const DecoderContext& context);
 
-    void ProcessSample(uint8_t sample) override { ProcessLms6Sample(sample); }
+    void ProcessSample(uint8_t sample) override;
     void ResetForCaptureStart() override;
+    void CaptureStopped() override;
 
     void ProcessLms6Sample(uint8_t sample);
     // Decodes one "$RT" message into the store; the replay of recorded messages calls it too.
@@ -49,23 +54,23 @@ class Lms6Decoder final : public SampleDecoder {
     // a message shorter than its length and check (plus the two bytes the log adds) is dropped.
     bool DecodeMessage(std::span<const uint8_t> message);
 
-    // Characters found since the decoder was made (tests).
-    uint64_t CharactersFound() const { return charactersFound_; }
+    // Characters read in either polarity since the decoder was made (tests).
+    uint64_t CharactersFound(bool inverted) const {
+        return inverted ? inverted_.Characters() : normal_.Characters();
+    }
+    // The bit rate the clock follows now (tests).
+    double BitRate() const { return clock_.BitRate(); }
 
   private:
-    static constexpr int kSampleRing = 64;
-    static constexpr int kCharacterRing = 500;
-
-    void TestCharacter();
+    void TakeBit(unsigned bit);
+    // Decodes a message that holds its check and at least `bytesBeyondCheck` bytes after it.
+    bool Decode(std::span<const uint8_t> message, int bytesBeyondCheck);
 
     DecoderContext ctx_;
-    std::array<int32_t, kSampleRing> samples_{};
-    int sampleIndex_ = 0;
-    int32_t countdown_ = 0;
-    std::array<uint8_t, kCharacterRing> characters_{};
-    int characterIndex_ = 0;
-    std::array<uint8_t, kLms6MessageBytes> message_{};
-    uint64_t charactersFound_ = 0;
+    Lms6BitClock clock_;
+    uint32_t window_ = 0;  // the newest bits, the newest in bit 0
+    Lms6CharacterReader normal_;
+    Lms6CharacterReader inverted_;
 };
 
 }  // namespace teltrace
