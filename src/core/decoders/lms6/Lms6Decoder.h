@@ -25,6 +25,7 @@
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 
 namespace teltrace {
@@ -67,5 +68,8 @@ class Lms6Decoder final : public SampleDecoder {
     std::array<uint8_t, kLms6MessageBytes> message_{};
     uint64_t charactersFound_ = 0;
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kLms6Family;
 
 }  // namespace teltrace

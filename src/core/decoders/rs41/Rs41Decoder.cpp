@@ -7,6 +7,7 @@
 #include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
@@ -360,5 +361,21 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     pts.AdvancePoint();
     ctx_.outputs.NotifyPointAdded(n);
 }
+
+constinit const FamilyDescriptor kRs41Family{
+    .mode = DecoderMode::Rs41,
+    .cliName = "rs41",
+    .familyName = "Vaisala RS41",
+    .startCommandText = "Start RS41 digital sonde decoding",
+    .infoCaption = "Processing Vaisala RS41 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<Rs41Decoder>,
+    .sourceFolder = "rs41",
+    .displays = {{DisplayFamily::Rs41}, 1},
+    .plotMenus = {.channels = true, .automatic = true, .defaults = true},
+    .autoPlotChannels = kPlotSlots,
+    .track = {.windNeedsPosition = true, .climbFrom = ClimbFrom::GpsHeight},
+    .speakerAudio = true,
+};
 
 }  // namespace teltrace

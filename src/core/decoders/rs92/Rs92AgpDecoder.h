@@ -4,6 +4,7 @@
 // header 40 65 10; the layout is in Rs92FrameDecoder.h. Two frames a second.
 #pragma once
 
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/common/BitSlicer.h"
 #include "core/decoders/rs92/Rs92FrameDecoder.h"
 
@@ -24,5 +25,8 @@ class Rs92AgpDecoder final : public Rs92FrameDecoder {
     BitSlicer<2500> slicer_;
     std::array<uint8_t, kRs92MaxFrameBytes> frame_{};
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kRs92AgpFamily;
 
 }  // namespace teltrace

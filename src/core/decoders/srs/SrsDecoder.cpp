@@ -370,4 +370,38 @@ void SrsDecoder::StorePoint(double altitude) {
     ctx_.outputs.NotifyPointAdded(n);
 }
 
+namespace {
+
+template <SrsVariant Variant>
+std::unique_ptr<SampleDecoder> MakeSrs(const DecoderContext& context) {
+    return std::make_unique<SrsDecoder>(context, Variant);
+}
+
+}  // namespace
+
+constinit const FamilyDescriptor kSrsC34Family{
+    .mode = DecoderMode::SrsC34,
+    .cliName = "c34",
+    .familyName = "SRS-C34",
+    .startCommandText = "Start SRS-C34 decoding",
+    .infoCaption = "Processing SRS-C34 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeSrs<SrsVariant::C34>,
+    .sourceFolder = "srs",
+    .displays = {{DisplayFamily::SrsC34}, 1},
+    .plotMenus = {.channels = true, .automatic = true},
+};
+
+constinit const FamilyDescriptor kSrsC50Family{
+    .mode = DecoderMode::SrsC50,
+    .cliName = "c50",
+    .familyName = "SRS-C50",
+    .startCommandText = "Start SRS-C50 decoding",
+    .infoCaption = "Processing SRS-C50 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeSrs<SrsVariant::C50>,
+    .sourceFolder = "srs",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+};
+
 }  // namespace teltrace
