@@ -1,6 +1,7 @@
 #include "core/decoders/DecoderRegistry.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <iterator>
 
 #include "core/decoders/analogue/AnalogueDecoder.h"
@@ -19,7 +20,7 @@ namespace teltrace {
 
 namespace {
 
-// The families, in mode order (a unit test holds the order to the mode numbers).
+// The families, in mode order; look-ups go by each descriptor's mode, not by position.
 constexpr const FamilyDescriptor* kFamilies[] = {
     &kRs80Family,   &kRs92SgpFamily, &kRs92AgpFamily,  &kRs92KlFamily, &kM10Family,
     &kDfm06Family,  &kSrsC34Family,  &kRs41Family,     &kLms6Family,   &kImetFamily,
@@ -36,12 +37,17 @@ std::span<const FamilyDescriptor* const> Families() {
 }
 
 const FamilyDescriptor* FindFamily(int32_t mode) {
-    if (mode < 0 || mode >= kDecoderModeCount) return nullptr;
-    return kFamilies[static_cast<size_t>(mode)];
+    for (const FamilyDescriptor* family : kFamilies) {
+        if (static_cast<int32_t>(family->mode) == mode) return family;
+    }
+    return nullptr;
 }
 
 const FamilyDescriptor& FamilyOf(DecoderMode mode) {
-    return *kFamilies[static_cast<size_t>(mode)];
+    // Every mode of the enumeration has its descriptor (the registry test holds them to it).
+    const FamilyDescriptor* family = FindFamily(static_cast<int32_t>(mode));
+    if (!family) std::abort();
+    return *family;
 }
 
 std::optional<DecoderMode> ParseDecoderMode(std::string_view text) {
