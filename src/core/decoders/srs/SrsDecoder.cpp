@@ -239,7 +239,9 @@ bool SrsDecoder::DecodeMessage(std::span<const uint8_t> c) {
             const auto minutes = static_cast<int>(v / 100 % 100);
             const auto seconds = static_cast<int>(v % 100);
             text = Format("time %02d:%02d:%02d", hours, minutes, seconds);
-            if (accepted) {
+            // Logged as received, but a time no clock shows is not the points' time.
+            const bool clockTime = hours < 24 && minutes < 60 && seconds < 60;
+            if (accepted && clockTime) {
                 latest_.timeOfDayMs = (hours * 3600 + minutes * 60 + seconds) * 1000;
                 record.hardware = c34 ? "SRS-C34" : "SRS-C50";
                 record.frame = 0;
