@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace teltrace {
 namespace {
@@ -25,6 +26,30 @@ std::string ReadFile(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The text of `key`'s string value in a flat JSON object, or nothing.
+std::optional<std::string> JsonString(const std::string& json, const std::string& key) {
+    size_t at = json.find('"' + key + '"');
+    if (at == std::string::npos) return std::nullopt;
+    at = json.find(':', at);
+    const size_t open = at == std::string::npos ? at : json.find('"', at);
+    const size_t close = open == std::string::npos ? open : json.find('"', open + 1);
+    if (close == std::string::npos) return std::nullopt;
+    return json.substr(open + 1, close - open - 1);
+}
+
+// The source files under decoders/ that a CMake list names.
+std::vector<std::string> ListedDecoderSources(const std::string& list) {
+    std::vector<std::string> sources;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line.compare(first, 9, "decoders/") != 0) continue;
+        const size_t last = line.find_last_not_of(" \t\r");
+        sources.push_back(line.substr(first, last - first + 1));
+    }
+    return sources;
 }
 
 TEST(FamilyRegistry, OneDescriptorPerModeInModeOrder) {
@@ -79,11 +104,11 @@ TEST(FamilyRegistry, FoldersAndBuildListAgree) {
             EXPECT_NE(buildList.find(listed), std::string::npos) << listed << " is not built";
         }
     }
-    const std::regex listedSource(R"(\b(decoders/[A-Za-z0-9_/]+\.cpp)\b)");
-    for (auto it = std::sregex_iterator(buildList.begin(), buildList.end(), listedSource);
-         it != std::sregex_iterator(); ++it) {
-        EXPECT_TRUE(fs::is_regular_file(kSourceDir / "src/core" / (*it)[1].str()))
-            << (*it)[1].str() << " is listed but missing";
+    const std::vector<std::string> listed = ListedDecoderSources(buildList);
+    EXPECT_FALSE(listed.empty());
+    for (const std::string& source : listed) {
+        EXPECT_TRUE(fs::is_regular_file(kSourceDir / "src/core" / source))
+            << source << " is listed but missing";
     }
 }
 
@@ -91,7 +116,6 @@ TEST(FamilyRegistry, FoldersAndBuildListAgree) {
 // decoder has recorded cases.
 TEST(FamilyRegistry, CorpusFoldersAgree) {
     const fs::path corpus = kSourceDir / "tests/data";
-    const std::regex modeKey(R"re("mode"\s*:\s*"([^"]*)")re");
     std::map<DecoderMode, int> cases;
     for (const fs::directory_entry& family : fs::directory_iterator(corpus)) {
         if (!family.is_directory()) continue;
@@ -100,7 +124,7 @@ TEST(FamilyRegistry, CorpusFoldersAgree) {
             // The runner's rule: case.json's mode, else the folder's name.
             std::string modeName = family.path().filename().string();
             const std::string config = ReadFile(c.path() / "case.json");
-            if (std::smatch m; std::regex_search(config, m, modeKey)) modeName = m[1].str();
+            if (const auto named = JsonString(config, "mode")) modeName = *named;
             const auto mode = ParseDecoderMode(modeName);
             ASSERT_TRUE(mode.has_value()) << c.path() << ": no decoder mode " << modeName;
             EXPECT_TRUE(DecoderAvailable(*mode)) << c.path() << ": mode without a decoder";
