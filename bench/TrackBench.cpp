@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/interfaces/UiHost.h"
-#include "core/model/DecoderMode.h"
 #include "core/model/SondeStore.h"
 #include "core/util/TrackRegressions.h"
 
@@ -18,7 +18,7 @@ struct TrackRig {
     HeadlessUiHost ui;
     int32_t mode = static_cast<int32_t>(DecoderMode::Rs41);
     double launchLat = 52.2;
-    TrackRegressions regressions{store, mode, launchLat, ui};
+    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat, ui};
     int frame = 0;
 
     // What a decoder does for one frame with a position: fill the slot, fit, advance.

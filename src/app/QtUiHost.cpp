@@ -8,8 +8,8 @@
 #include "app/CInfoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
-#include "app/HomingWnd.h"
 #include "app/QtCanvas.h"
+#include "app/SondeFinderWnd.h"
 
 namespace teltrace {
 
@@ -96,7 +96,7 @@ std::optional<ScreenPoint> QtUiHost::closeInfoWindow() {
 
 void QtUiHost::showFinderWindow(ScreenPoint position, std::string_view caption,
                                 const FinderRecord& record) {
-    finder_ = std::make_unique<HomingWnd>(record);
+    finder_ = std::make_unique<SondeFinderWnd>(record);
     finder_->move(position.x, position.y);
     finder_->setWindowTitle(ToQString(caption));
     // A close from the window system goes through the menu command, after the event.

@@ -12,7 +12,7 @@ namespace teltrace {
 
 class CMainFrame;
 class CInfoWnd;
-class HomingWnd;
+class SondeFinderWnd;
 struct CurrentSondeRecord;
 
 class QtUiHost : public UiHost {
@@ -23,7 +23,7 @@ class QtUiHost : public UiHost {
     void Attach(CMainFrame* frame, const CurrentSondeRecord* record);
     void Detach();
     CInfoWnd* InfoWindow() const { return info_.get(); }
-    HomingWnd* FinderWindow() const { return finder_.get(); }
+    SondeFinderWnd* FinderWindow() const { return finder_.get(); }
 
     MessageAnswer messageBox(std::string_view text, MessageButtons buttons) override;
     void setStatusText(std::string_view text) override;
@@ -52,7 +52,7 @@ class QtUiHost : public UiHost {
     CMainFrame* frame_ = nullptr;
     const CurrentSondeRecord* record_ = nullptr;
     std::unique_ptr<CInfoWnd> info_;
-    std::unique_ptr<HomingWnd> finder_;
+    std::unique_ptr<SondeFinderWnd> finder_;
 };
 
 }  // namespace teltrace

@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/QuitOnSignals.h"
 #include "app/TeltraceApp.h"
+#include "core/decoders/DecoderRegistry.h"
 #include "core/session/Document.h"
 
 int main(int argc, char** argv) {

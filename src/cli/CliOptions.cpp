@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/Settings.h"
 #include "core/util/Text.h"
@@ -105,9 +106,9 @@ std::string CliUsage() {
         "  -h, --help          this text\n"
         "\n"
         "Decoder modes:\n";
-    for (const DecoderModeInfo& info : DecoderModes()) {
-        AppendFormat(text, "  %2d  %-9s %s\n", static_cast<int>(info.mode),
-                     std::string(info.cliName).c_str(), std::string(info.familyName).c_str());
+    for (const FamilyDescriptor* family : Families()) {
+        AppendFormat(text, "  %2d  %-9s %s\n", static_cast<int>(family->mode),
+                     std::string(family->cliName).c_str(), std::string(family->familyName).c_str());
     }
     text +=
         "\n"
@@ -287,7 +288,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     } else {
         o.input = argv[optind];
     }
-    if (o.speaker && o.mode && *o.mode != DecoderMode::Rs41) {
+    if (o.speaker && o.mode && !FamilyOf(*o.mode).speakerAudio) {
         result.error = "--speaker applies to the RS41 only";
     }
     return result;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/common/PointMeasurements.h"
 #include "core/decoders/m10/M10Decoder.h"
 #include "core/session/Document.h"
@@ -13,8 +14,6 @@ namespace teltrace {
 
 namespace {
 
-constexpr int kAwaitedFragments = 50;
-constexpr int kRs92AwaitedFragments = 32;
 // The JSON keys of the measured quantities, indexed by Atmospheric.
 constexpr const char* kQuantityKeys[] = {"pressure", "temperature", "humidity"};
 
@@ -60,26 +59,10 @@ struct PointView {
     double seconds;
 };
 
-struct AnalogueChannel {
-    const char* name;
-    AnalogueArray record;
-};
-// The channels in the order of the families' log lines.
-constexpr AnalogueChannel kRs80Channels[] = {
-    {"K1", &AnalogueRecords::analogK1}, {"Ts", &AnalogueRecords::analogTs},
-    {"P", &AnalogueRecords::analogP},   {"K2", &AnalogueRecords::analogK2},
-    {"T", &AnalogueRecords::analogT},   {"U", &AnalogueRecords::analogU},
-};
-constexpr AnalogueChannel kKlChannels[] = {
-    {"K1", &AnalogueRecords::analogK1}, {"T", &AnalogueRecords::analogT},
-    {"U1", &AnalogueRecords::analogU},  {"U2", &AnalogueRecords::analogU2},
-    {"K2", &AnalogueRecords::analogK2}, {"K3", &AnalogueRecords::analogK3},
-    {"P", &AnalogueRecords::analogP},
-};
-
 std::span<const AnalogueChannel> AnalogueChannels(int32_t mode) {
-    if (mode == static_cast<int32_t>(DecoderMode::Rs92Kl)) return kKlChannels;
-    return kRs80Channels;
+    const FamilyDescriptor* family = FindFamily(mode);
+    if (family && !family->analogueChannels.empty()) return family->analogueChannels;
+    return FamilyOf(DecoderMode::Rs80).analogueChannels;
 }
 
 PointView ViewOf(const CTeltraceDoc& doc, int i) {
@@ -104,10 +87,8 @@ PointView ViewOf(const CTeltraceDoc& doc, int i) {
 }  // namespace
 
 int CalibrationPercent(uint64_t missing, int32_t mode) {
-    // The RS92 awaits 32 fragments, the others 50.
-    const bool rs92 = mode == static_cast<int32_t>(DecoderMode::Rs92Sgp) ||
-                      mode == static_cast<int32_t>(DecoderMode::Rs92Agp);
-    const int awaited = rs92 ? kRs92AwaitedFragments : kAwaitedFragments;
+    const FamilyDescriptor* family = FindFamily(mode);
+    const int awaited = family ? family->calibrationFragments : kDefaultCalibrationFragments;
     const int received = awaited - std::popcount(missing & ((uint64_t{1} << awaited) - 1));
     return received * 100 / awaited;
 }

@@ -273,13 +273,13 @@ int Run(const CliOptions& o) {
     }
 
     const DecoderMode mode = o.mode.value_or(static_cast<DecoderMode>(doc.settings.decode));
-    if (!FindDecoderMode(static_cast<int32_t>(mode))) {
+    const FamilyDescriptor* family = FindFamily(static_cast<int32_t>(mode));
+    if (!family) {
         return Fail(kExitUsage, "the Decode setting holds no decoder mode; choose one with --mode");
     }
     if (!DecoderAvailable(mode)) {
-        return Fail(kExitUsage,
-                    std::string(FindDecoderMode(static_cast<int32_t>(mode))->familyName) +
-                        " decoding is not available in this version of Teltrace");
+        return Fail(kExitUsage, std::string(family->familyName) +
+                                    " decoding is not available in this version of Teltrace");
     }
     // The live KML only when asked for here: a batch run should not open a port because the
     // desktop program's settings leave the server on.

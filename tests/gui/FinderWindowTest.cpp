@@ -17,9 +17,9 @@
 
 #include "app/CHomeDlg.h"
 #include "app/CMainFrame.h"
-#include "app/HomingWnd.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
+#include "app/SondeFinderWnd.h"
 #include "app/TeltraceApp.h"
 #include "core/display/CoordinateFormats.h"
 #include "core/display/HomeLocationFields.h"
@@ -65,7 +65,7 @@ TEST(FinderWindow, ToggleKeepsThePositionInHomXHomY) {
         EXPECT_TRUE(onToolbar);
 
         app.Frame().Run(CommandId::FinderWindow);
-        HomingWnd* finder = app.Host().FinderWindow();
+        SondeFinderWnd* finder = app.Host().FinderWindow();
         ASSERT_NE(finder, nullptr);
         EXPECT_TRUE(toggle->isChecked());
         EXPECT_EQ(finder->windowTitle(), "Sonde finder");
@@ -117,7 +117,7 @@ TEST(FinderWindow, SmallScreenClipsTheDrawingInsteadOfScalingIt) {
     record.refHeading = 30;
     const QImage full = FullDrawing(record);
 
-    HomingWnd small(record, QSize(500, 300));
+    SondeFinderWnd small(record, QSize(500, 300));
     EXPECT_EQ(small.size(), QSize(300, 167));
     const QImage shown = small.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(300, 167));
@@ -130,7 +130,7 @@ TEST(FinderWindow, SmallScreenClipsTheDrawingInsteadOfScalingIt) {
     }
     EXPECT_EQ(different, 0);
 
-    HomingWnd large(record, QSize(1920, 1080));
+    SondeFinderWnd large(record, QSize(1920, 1080));
     EXPECT_EQ(large.size(), QSize(430, 240));
     const QImage wide = large.grab().toImage();
     EXPECT_EQ(wide.pixelColor(425, 120), QColor(Qt::black));  // beyond the drawing
@@ -197,7 +197,7 @@ TEST(FinderWindow, FollowsADecodedFlightFromTheHomeLocation) {
     doc.settings.homeAlt = 40;
     doc.store.flight.reference = {52.15, 13.35, 40};
     app.Frame().Run(CommandId::FinderWindow);
-    HomingWnd* finder = app.Host().FinderWindow();
+    SondeFinderWnd* finder = app.Host().FinderWindow();
     ASSERT_NE(finder, nullptr);
     EXPECT_EQ(doc.finder.record.sondeLat, 0);  // nothing decoded yet: no needle
 

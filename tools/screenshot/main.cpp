@@ -14,6 +14,7 @@
 #include "app/CMainFrame.h"
 #include "app/CTeltraceView.h"
 #include "app/TeltraceApp.h"
+#include "core/decoders/DecoderRegistry.h"
 #include "core/display/CommandTable.h"
 #include "core/session/Document.h"
 

@@ -1,8 +1,11 @@
 #include "core/decoders/DecoderRegistry.h"
 
-#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <iterator>
 
 #include "core/decoders/analogue/AnalogueDecoder.h"
+#include "core/decoders/aprs/AprsFamily.h"
 #include "core/decoders/dfm/DfmDecoder.h"
 #include "core/decoders/imet/ImetDecoder.h"
 #include "core/decoders/lms6/Lms6Decoder.h"
@@ -17,51 +20,76 @@ namespace teltrace {
 
 namespace {
 
-using DecoderFactory = std::unique_ptr<SampleDecoder> (*)(const DecoderContext&);
-
-template <typename Decoder>
-std::unique_ptr<SampleDecoder> Make(const DecoderContext& context) {
-    return std::make_unique<Decoder>(context);
-}
-
-template <SrsVariant Variant>
-std::unique_ptr<SampleDecoder> MakeSrs(const DecoderContext& context) {
-    return std::make_unique<SrsDecoder>(context, Variant);
-}
-
-template <AnalogueSonde Sonde>
-std::unique_ptr<SampleDecoder> MakeAnalogue(const DecoderContext& context) {
-    return std::make_unique<AnalogueDecoder>(context, Sonde);
-}
-
-// Indexed by decoder mode; empty rows are families whose decoder is not built yet (and APRS,
-// which takes no audio).
-constexpr std::array<DecoderFactory, kDecoderModeCount> kFactories = {
-    MakeAnalogue<AnalogueSonde::Rs80>,    // 0 RS80
-    Make<Rs92SgpDecoder>,                 // 1 RS92 SGP
-    Make<Rs92AgpDecoder>,                 // 2 RS92 AGP
-    MakeAnalogue<AnalogueSonde::Rs92Kl>,  // 3 RS92 KL
-    Make<M10Decoder>,                     // 4 M2K2 / M10 / M20
-    Make<DfmDecoder>,                     // 5 DFM-06
-    MakeSrs<SrsVariant::C34>,             // 6 SRS-C34
-    Make<Rs41Decoder>,                    // 7 RS41
-    Make<Lms6Decoder>,                    // 8 LMS-6
-    Make<ImetDecoder>,                    // 9 iMet
-    MakeSrs<SrsVariant::C50>,             // 10 SRS-C50
-    nullptr,                              // 11 APRS
-    Make<M10PilotDecoder>,                // 12 M10 pilot
-    Make<DfmDecoder>,                     // 13 DFM-09
+// The families, in mode order; look-ups go by each descriptor's mode, not by position.
+constexpr const FamilyDescriptor* kFamilies[] = {
+    &kRs80Family,   &kRs92SgpFamily, &kRs92AgpFamily,  &kRs92KlFamily, &kM10Family,
+    &kDfm06Family,  &kSrsC34Family,  &kRs41Family,     &kLms6Family,   &kImetFamily,
+    &kSrsC50Family, &kAprsFamily,    &kM10PilotFamily, &kDfm09Family,
 };
+static_assert(std::size(kFamilies) == kDecoderModeCount, "one descriptor per decoder mode");
+
+constexpr TrackRules kDefaultTrackRules{};
 
 }  // namespace
 
+std::span<const FamilyDescriptor* const> Families() {
+    return kFamilies;
+}
+
+const FamilyDescriptor* FindFamily(int32_t mode) {
+    for (const FamilyDescriptor* family : kFamilies) {
+        if (static_cast<int32_t>(family->mode) == mode) return family;
+    }
+    return nullptr;
+}
+
+const FamilyDescriptor& FamilyOf(DecoderMode mode) {
+    // Every mode of the enumeration has its descriptor (the registry test holds them to it).
+    const FamilyDescriptor* family = FindFamily(static_cast<int32_t>(mode));
+    if (!family) std::abort();
+    return *family;
+}
+
+std::optional<DecoderMode> ParseDecoderMode(std::string_view text) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error == std::errc() && end == text.data() + text.size()) {
+        if (const FamilyDescriptor* family = FindFamily(number)) return family->mode;
+        return std::nullopt;
+    }
+    for (const FamilyDescriptor* family : kFamilies) {
+        if (family->cliName == text) return family->mode;
+    }
+    return std::nullopt;
+}
+
+bool IsDigitalMode(int32_t mode) {
+    const FamilyDescriptor* family = FindFamily(mode);
+    return family && family->kind == ModeKind::Digital;
+}
+
+bool IsAnalogueMode(int32_t mode) {
+    const FamilyDescriptor* family = FindFamily(mode);
+    return family && family->kind == ModeKind::Analogue;
+}
+
+bool IsNetworkMode(int32_t mode) {
+    const FamilyDescriptor* family = FindFamily(mode);
+    return family && family->kind == ModeKind::Network;
+}
+
+const TrackRules& TrackRulesOf(int32_t mode) {
+    const FamilyDescriptor* family = FindFamily(mode);
+    return family ? family->track : kDefaultTrackRules;
+}
+
 std::unique_ptr<SampleDecoder> CreateDecoder(DecoderMode mode, const DecoderContext& context) {
-    const DecoderFactory factory = kFactories[static_cast<size_t>(mode)];
+    const DecoderFactory factory = FamilyOf(mode).factory;
     return factory ? factory(context) : nullptr;
 }
 
 bool DecoderAvailable(DecoderMode mode) {
-    return kFactories[static_cast<size_t>(mode)] != nullptr;
+    return FamilyOf(mode).factory != nullptr;
 }
 
 }  // namespace teltrace

@@ -60,9 +60,16 @@ void ToggleOutput(CTeltraceDoc& d) {
     d.settings.*Field = d.settings.*Field ? 0 : 1;
 }
 
-template <int... Modes>
-bool DecoderModeIn(const CTeltraceDoc& d) {
-    return ((d.settings.decode == Modes) || ...);
+// The plot-limit commands the present mode's descriptor lists.
+template <bool PlotLimitMenus::*Menu>
+bool PlotMenuApplies(const CTeltraceDoc& d) {
+    const FamilyDescriptor* family = FindFamily(d.settings.decode);
+    return family && family->plotMenus.*Menu;
+}
+
+// The map needs positions: every mode but the analogue ones.
+bool MapApplies(const CTeltraceDoc& d) {
+    return FindFamily(d.settings.decode) && !IsAnalogueMode(d.settings.decode);
 }
 
 template <ViewMode V>
@@ -156,7 +163,7 @@ bool GpsOutputOn(const CTeltraceDoc& d) {
 #define PLOT_CHANNEL(id, text, status)                                       \
     Command {                                                                \
         CommandId::id, MenuPlace::ViewPlotLimits, text, status, "", kNoMode, \
-            DecoderModeIn<1, 2, 4, 5, 6, 7, 13>, nullptr, nullptr            \
+            PlotMenuApplies<&PlotLimitMenus::channels>, nullptr, nullptr     \
     }
 #define RINGS(id, text, status, field)                                               \
     Command {                                                                        \
@@ -169,51 +176,52 @@ bool GpsOutputOn(const CTeltraceDoc& d) {
             OutputOn<&Settings::field>, ToggleOutput<&Settings::field>                   \
     }
 
+// Not constant-initialised: the start commands read their texts from the descriptors, which are.
 const Command kCommands[] = {
     {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr,
      nullptr, nullptr},
 
-    {CommandId::StartRs92Sgp, MenuPlace::Decode, "Start SGP digital sonde decoding",
+    {CommandId::StartRs92Sgp, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Sgp).startCommandText,
      "Start RS92SGP digital decoding", "Digital (RS92SGP)", M(DecoderMode::Rs92Sgp), Stopped,
      nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Sgp); }},
-    {CommandId::StartRs92Agp, MenuPlace::Decode, "Start AGP digital sonde decoding",
+    {CommandId::StartRs92Agp, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Agp).startCommandText,
      "Start RS92AGP digital decoding", "Digital (RS92AGP)", M(DecoderMode::Rs92Agp), Stopped,
      nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Agp); }},
-    {CommandId::StartRs80, MenuPlace::Decode, "Start analog sonde decoding",
+    {CommandId::StartRs80, MenuPlace::Decode, FamilyOf(DecoderMode::Rs80).startCommandText,
      "Start analog tone decoding", "Analog (RS80)", M(DecoderMode::Rs80), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs80); }},
-    {CommandId::StartRs92Kl, MenuPlace::Decode, "Start analog KL sonde decoding",
+    {CommandId::StartRs92Kl, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Kl).startCommandText,
      "Start analog KL sonde decoding", "", M(DecoderMode::Rs92Kl), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Kl); }},
-    {CommandId::StartM10, MenuPlace::Decode, "Start M2K2 or M10 decoding",
+    {CommandId::StartM10, MenuPlace::Decode, FamilyOf(DecoderMode::M10).startCommandText,
      "Start M2K2 or M10 decoding", "", M(DecoderMode::M10), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10); }},
-    {CommandId::StartDfm06, MenuPlace::Decode, "Start DFM-06 decoding", "Start DFM-06 decoding", "",
-     M(DecoderMode::Dfm06), Stopped, nullptr,
+    {CommandId::StartDfm06, MenuPlace::Decode, FamilyOf(DecoderMode::Dfm06).startCommandText,
+     "Start DFM-06 decoding", "", M(DecoderMode::Dfm06), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm06); }},
-    {CommandId::StartRs41, MenuPlace::Decode, "Start RS41 digital sonde decoding",
+    {CommandId::StartRs41, MenuPlace::Decode, FamilyOf(DecoderMode::Rs41).startCommandText,
      "Start RS41 digital sonde decoding", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},
     {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio",
      "Start RS41 from spkr audio", "", M(DecoderMode::Rs41), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
-    {CommandId::StartLms6, MenuPlace::Decode, "Start Lms-6 decoding", "Start Lms-6 decoding", "",
-     M(DecoderMode::Lms6), Stopped, nullptr,
+    {CommandId::StartLms6, MenuPlace::Decode, FamilyOf(DecoderMode::Lms6).startCommandText,
+     "Start Lms-6 decoding", "", M(DecoderMode::Lms6), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Lms6); }},
-    {CommandId::StartImet, MenuPlace::Decode, "Start IMet decoding", "Start IMet decoding", "",
-     M(DecoderMode::Imet), Stopped, ModeIs<DecoderMode::Imet>,
+    {CommandId::StartImet, MenuPlace::Decode, FamilyOf(DecoderMode::Imet).startCommandText,
+     "Start IMet decoding", "", M(DecoderMode::Imet), Stopped, ModeIs<DecoderMode::Imet>,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Imet); }},
-    {CommandId::StartC34, MenuPlace::Decode, "Start SRS-C34 decoding", "Start SRS-C34 decoding", "",
-     M(DecoderMode::SrsC34), Stopped, nullptr,
+    {CommandId::StartC34, MenuPlace::Decode, FamilyOf(DecoderMode::SrsC34).startCommandText,
+     "Start SRS-C34 decoding", "", M(DecoderMode::SrsC34), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::SrsC34); }},
-    {CommandId::StartC50, MenuPlace::Decode, "Start SRS-C50 decoding", "Start SRS-C50 decoding", "",
-     M(DecoderMode::SrsC50), Stopped, ModeIs<DecoderMode::SrsC50>,
+    {CommandId::StartC50, MenuPlace::Decode, FamilyOf(DecoderMode::SrsC50).startCommandText,
+     "Start SRS-C50 decoding", "", M(DecoderMode::SrsC50), Stopped, ModeIs<DecoderMode::SrsC50>,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::SrsC50); }},
-    {CommandId::StartM10Pilot, MenuPlace::Decode, "Start M10 pilot decoding",
+    {CommandId::StartM10Pilot, MenuPlace::Decode, FamilyOf(DecoderMode::M10Pilot).startCommandText,
      "Start M10 pilot decoding", "", M(DecoderMode::M10Pilot), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10Pilot); }},
-    {CommandId::StartDfm09, MenuPlace::Decode, "Start DFM-09 decoding", "Start DFM-09 decoding", "",
-     M(DecoderMode::Dfm09), Stopped, nullptr,
+    {CommandId::StartDfm09, MenuPlace::Decode, FamilyOf(DecoderMode::Dfm09).startCommandText,
+     "Start DFM-09 decoding", "", M(DecoderMode::Dfm09), Stopped, nullptr,
      [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm09); }},
     {CommandId::Start, MenuPlace::Decode, "Start", "Start processing live signals", "Start",
      kNoMode, Stopped, nullptr, [](CTeltraceDoc& d) { d.StartLastMode(); }, true},
@@ -390,19 +398,18 @@ const Command kCommands[] = {
          MedianParmGraph),
     VIEW(ViewTphiGraph, "T-phi graph", "Display temperature and humidity against pressure", "T-phi",
          TphiGraph),
-    {CommandId::ViewMap, MenuPlace::View, "Map", "Display the map", "Map", kNoMode,
-     DecoderModeIn<1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13>, ViewIs<ViewMode::Map>,
-     ShowView<ViewMode::Map>},
+    {CommandId::ViewMap, MenuPlace::View, "Map", "Display the map", "Map", kNoMode, MapApplies,
+     ViewIs<ViewMode::Map>, ShowView<ViewMode::Map>},
     {CommandId::ViewWind, MenuPlace::ToolbarOnly, "Wind", "Display a graph of the wind",
      "Wind graph", kNoMode, nullptr, ViewIs<ViewMode::Wind>, ShowView<ViewMode::Wind>},
     VIEW(ViewSkewT, "Skew-T", "Display a Skew-T diagram", "Skew-T", SkewT),
 
     {CommandId::PlotDefaults, MenuPlace::ViewPlotLimits, "Defaults",
      "Set the plot limits of the digital channels to their defaults", "", kNoMode,
-     DecoderModeIn<1, 2, 7>, nullptr, DefaultPlotLimits},
+     PlotMenuApplies<&PlotLimitMenus::defaults>, nullptr, DefaultPlotLimits},
     {CommandId::PlotAuto, MenuPlace::ViewPlotLimits, "Auto",
      "Set the plot limits of the digital channels from the received data", "", kNoMode,
-     DecoderModeIn<1, 2, 5, 6, 7, 13>, nullptr, AutomaticPlotLimits},
+     PlotMenuApplies<&PlotLimitMenus::automatic>, nullptr, AutomaticPlotLimits},
     PLOT_CHANNEL(PlotChannel1, "Channel 1", "Set the plot limits of channel 1"),
     PLOT_CHANNEL(PlotChannel2, "Channel 2", "Set the plot limits of channel 2"),
     PLOT_CHANNEL(PlotChannel3, "Channel 3", "Set the plot limits of channel 3"),

@@ -4,6 +4,7 @@
 // a dot per channel, larger when its block check passed; every 120 points a wind barb.
 #include <algorithm>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/display/ViewDisplays.h"
 #include "core/display/WindBarb.h"
 #include "core/session/Document.h"
@@ -99,17 +100,18 @@ void RawTable(GraphPaint& g, const PointHistory& points, int n) {
     }
 }
 
-// View modes 3 and 4 (referenced values) and 5 (rescaled by the plot limits). Only the RS92
-// modes have a legend and dots; every mode shows the wind barbs.
+// View modes 3 and 4 (referenced values) and 5 (rescaled by the plot limits). Only the modes
+// whose descriptor asks for the channel legend (the RS92's) have a legend and dots; every mode
+// shows the wind barbs.
 void ParameterGraph(GraphPaint& g, const CTeltraceDoc& doc, int n, bool rescaled) {
     const PointHistory& points = doc.store.points;
     const Settings& s = doc.settings;
-    const bool rs92 = doc.settings.decode == static_cast<int32_t>(DecoderMode::Rs92Sgp) ||
-                      doc.settings.decode == static_cast<int32_t>(DecoderMode::Rs92Agp);
+    const FamilyDescriptor* family = FindFamily(doc.settings.decode);
+    const bool channelLegend = family && family->rawChannelLegend;
     g.Title(rescaled ? kRescaledTitle : kParameterTitle);
     g.Hint(true);
     LegendEntry legend[kChannels];
-    if (rs92) g.Legend(ChannelLegend(kRs92Labels, kChannelColours, legend));
+    if (channelLegend) g.Legend(ChannelLegend(kRs92Labels, kChannelColours, legend));
 
     const auto rescale = [&](uint32_t value, int k) {
         return static_cast<uint32_t>(value - static_cast<uint32_t>(s.dmin[At(k)])) /
@@ -117,7 +119,7 @@ void ParameterGraph(GraphPaint& g, const CTeltraceDoc& doc, int n, bool rescaled
     };
     for (int i = 0; i <= n - 2; ++i) {
         const int x = g.X(i, n);
-        if (rs92) {
+        if (channelLegend) {
             const ChannelSet& c = points.pointPtuRaw[At(i)];
             const DotShape shape = points.pointPtuOk[At(i)] ? DotShape::Square : DotShape::Pixel;
             const int64_t reference = (int64_t{c[6]} + c[7]) / 2;

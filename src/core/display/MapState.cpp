@@ -6,10 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/display/BmpReader.h"
 #include "core/interfaces/JpegDecoder.h"
 #include "core/interfaces/UiHost.h"
-#include "core/model/DecoderMode.h"
 
 namespace teltrace {
 
@@ -61,7 +61,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
 }  // namespace
 
 bool MapShown(const Settings& settings) {
-    return settings.viewState == kMapViewState && FindDecoderMode(settings.decode) &&
+    return settings.viewState == kMapViewState && FindFamily(settings.decode) &&
            !IsAnalogueMode(settings.decode);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/model/DecoderMode.h"
+#include "core/decoders/DecoderRegistry.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 
@@ -65,8 +65,8 @@ int32_t Saturated(int64_t v) {
 
 void AutoPlotLimits(Settings& settings, const PointHistory& points, int32_t decoderMode) {
     const int n = points.pointCount;
-    const bool rs41 = decoderMode == static_cast<int32_t>(DecoderMode::Rs41);
-    const int channels = rs41 ? kPlotSlots : kPlotChannels;
+    const FamilyDescriptor* family = FindFamily(decoderMode);
+    const int channels = family ? family->autoPlotChannels : kPlotChannels;
     for (int k = 0; k < channels; ++k) {
         const auto value = [&](int i) -> int64_t {
             return points.pointPtuRaw[static_cast<size_t>(i)][static_cast<size_t>(k)];
@@ -79,7 +79,8 @@ void AutoPlotLimits(Settings& settings, const PointHistory& points, int32_t deco
             kHighTenths);
         SetBand(settings, k, low, high);
     }
-    if (rs41) return;
+    // The slots the raw channels leave take the auxiliary words.
+    if (channels >= kPlotSlots) return;
     for (int w = 0; w < kAuxWords; ++w) {
         const auto word = [&](int i) -> int64_t {
             return static_cast<int64_t>(

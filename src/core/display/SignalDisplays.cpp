@@ -2,6 +2,7 @@
 // baseline 200 pixels from the top.
 #include <span>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/display/ViewDisplays.h"
 #include "core/session/Document.h"
@@ -57,7 +58,8 @@ void ProcessedSignal(GraphPaint& g, const CTeltraceDoc& doc) {
     g.Title(kRawTitle);
     g.canvas.SetPen(kBlack, 1);
     RingTrace(g, s.processed.entries, kLongTrace, kUp);
-    if (doc.settings.decode != static_cast<int32_t>(DecoderMode::M10Pilot)) return;
+    const FamilyDescriptor* family = FindFamily(doc.settings.decode);
+    if (!family || !family->pilotSignalTraces) return;
     g.canvas.SetPen(kOrange, kTracePenWidth);
     RingTrace(g, s.raw.entries, kLongTrace, kUp);
     g.canvas.SetPen(kGreen, kTracePenWidth);

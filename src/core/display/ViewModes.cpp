@@ -3,38 +3,44 @@
 #include <array>
 #include <initializer_list>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/session/Document.h"
 
 namespace teltrace {
 
 namespace {
 
-constexpr uint32_t Bits(std::initializer_list<int> numbers) {
+constexpr uint32_t Bits(std::initializer_list<ViewMode> modes) {
     uint32_t bits = 0;
-    for (const int n : numbers)
-        bits |= uint32_t{1} << n;
+    for (const ViewMode m : modes)
+        bits |= uint32_t{1} << static_cast<int>(m);
     return bits;
 }
 
+using enum ViewMode;
+constexpr uint32_t kSignalsTablesGraphs =
+    Bits({RawSignal, FilteredSignal, FreqTable, ParmTable, FreqGraph, ParmGraph, MedianFreqGraph,
+          MedianParmGraph});
+
 struct FamilyRow {
     DisplayFamily family;
-    uint32_t decoderModes;
     uint32_t displays;  // view modes drawn by the family's own displays
     uint32_t diagrams;  // view modes drawn as diagrams
 };
 
-// The map (view mode 9) of the digital families is painted by the map display, not here.
+// The map of the digital families is painted by the map display, not here.
 constexpr FamilyRow kFamilies[] = {
-    {DisplayFamily::AnalogueRs80, Bits({0}), Bits({0, 1, 2, 3, 4, 5, 6, 7}), Bits({8})},
-    {DisplayFamily::AnalogueRs92Kl, Bits({3}), Bits({0, 1, 2, 3, 4, 5, 6, 7}), Bits({8})},
-    {DisplayFamily::GeneralDigital, Bits({1, 2, 8, 9, 10, 11, 12, 13}),
-     Bits({0, 1, 2, 3, 4, 5, 6, 7}), Bits({8, 11})},
-    {DisplayFamily::M10, Bits({4}), Bits({0, 1, 4, 5, 6, 7}), Bits({8})},
-    {DisplayFamily::Dfm06, Bits({5}), Bits({0, 1, 5}), Bits({8, 10})},
-    {DisplayFamily::SrsC34, Bits({6}), Bits({0, 1, 5}), Bits({8})},
-    {DisplayFamily::Rs41, Bits({7}), Bits({0, 1, 5}), Bits({8, 10})},
-    {DisplayFamily::Imet, Bits({9}), Bits({0, 1, 5}), Bits({8, 10})},
-    {DisplayFamily::Dfm09, Bits({13}), Bits({0, 1, 5}), Bits({8, 10})},
+    {DisplayFamily::AnalogueRs80, kSignalsTablesGraphs, Bits({TphiGraph})},
+    {DisplayFamily::AnalogueRs92Kl, kSignalsTablesGraphs, Bits({TphiGraph})},
+    {DisplayFamily::GeneralDigital, kSignalsTablesGraphs, Bits({TphiGraph, SkewT})},
+    {DisplayFamily::M10,
+     Bits({RawSignal, FilteredSignal, FreqGraph, ParmGraph, MedianFreqGraph, MedianParmGraph}),
+     Bits({TphiGraph})},
+    {DisplayFamily::Dfm06, Bits({RawSignal, FilteredSignal, ParmGraph}), Bits({TphiGraph, Wind})},
+    {DisplayFamily::SrsC34, Bits({RawSignal, FilteredSignal, ParmGraph}), Bits({TphiGraph})},
+    {DisplayFamily::Rs41, Bits({RawSignal, FilteredSignal, ParmGraph}), Bits({TphiGraph, Wind})},
+    {DisplayFamily::Imet, Bits({RawSignal, FilteredSignal, ParmGraph}), Bits({TphiGraph, Wind})},
+    {DisplayFamily::Dfm09, Bits({RawSignal, FilteredSignal, ParmGraph}), Bits({TphiGraph, Wind})},
 };
 
 const FamilyRow& RowOf(DisplayFamily family) {
@@ -68,14 +74,8 @@ constexpr std::array<MenuTexts, 9> kMenuTexts = {{
 }  // namespace
 
 DisplayFamilies DisplayFamiliesOf(int32_t decoderMode) {
-    DisplayFamilies found;
-    // The table lists the general digital family before the families it is overlaid with.
-    for (const FamilyRow& row : kFamilies) {
-        if (Has(row.decoderModes, decoderMode) && found.count < 2) {
-            found.family[found.count++] = row.family;
-        }
-    }
-    return found;
+    const FamilyDescriptor* family = FindFamily(decoderMode);
+    return family ? family->displays : DisplayFamilies{};
 }
 
 bool FamilyDrawsDisplay(DisplayFamily family, int32_t viewMode) {

@@ -1,9 +1,11 @@
 // The view modes 0 .. 11 of the main view (the setting ViewState), their View-menu texts, and
-// the display families: which family's display each view mode shows in each decoder mode.
+// which view modes each display family draws.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "core/model/FamilyTraits.h"
 
 namespace teltrace {
 
@@ -26,24 +28,8 @@ enum class ViewMode : int32_t {
 
 inline constexpr int kViewModeCount = 12;
 
-enum class DisplayFamily {
-    AnalogueRs80,
-    AnalogueRs92Kl,
-    GeneralDigital,
-    M10,
-    Dfm06,
-    SrsC34,
-    Rs41,
-    Imet,
-    Dfm09,
-};
-
-// The families of a decoder mode in painting order: the general digital display first where a
-// mode belongs to two. An unknown mode has none.
-struct DisplayFamilies {
-    DisplayFamily family[2]{};
-    int count = 0;
-};
+// The display families of a decoder mode (its descriptor's), in painting order. An unknown mode
+// has none.
 DisplayFamilies DisplayFamiliesOf(int32_t decoderMode);
 
 // Whether the family's own display (signals, tables, graphs) shows the view mode.

@@ -3,6 +3,7 @@
 #include "core/display/MapPainter.h"
 #include "core/display/MapState.h"
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/display/ViewDisplays.h"
 #include "core/session/Document.h"
 

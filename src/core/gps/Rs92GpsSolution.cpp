@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/common/PointMeasurements.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/gps/OrbitReaders.h"
@@ -11,7 +12,6 @@
 #include "core/gps/SatelliteOrbitModel.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
-#include "core/model/DecoderMode.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/output/FrameOutputs.h"
@@ -402,7 +402,7 @@ void Rs92GpsSolution::UpdateMotion(int f, bool gpsOk) {
     const double latSlope = slope(sLat, sxLat);
     const double lonSlope = slope(sLon, sxLon);
     double climb = slope(sAlt, sxAlt);
-    if (ctx_.settings.decode == static_cast<int32_t>(DecoderMode::Rs92Agp)) climb *= 2;
+    climb *= TrackRulesOf(ctx_.settings.decode).counterStepsPerSecond;
 
     const double alt = pts.pointHeight[f];
     if (latSlope == 0 || lonSlope == 0 || !(alt > 0 && alt < kMaxHeight)) {

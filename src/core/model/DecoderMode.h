@@ -1,12 +1,8 @@
-// The decoder modes 0..13: one row per sonde family with everything that depends on the
-// mode - names, start command text, information window caption, upload type and kind.
-// The decoder object of each mode comes from the registry in core/decoders.
+// The decoder modes 0..13, one per sonde family variant; the number is what the settings
+// store. Everything that depends on the mode is in the family's descriptor (core/decoders).
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string_view>
 
 namespace teltrace {
 
@@ -30,30 +26,5 @@ enum class DecoderMode : int32_t {
 inline constexpr int kDecoderModeCount = 14;
 
 enum class ModeKind { Analogue, Digital, Network };
-
-struct DecoderModeInfo {
-    DecoderMode mode;
-    std::string_view cliName;        // name on the command line
-    std::string_view familyName;     // the sonde family in plain words
-    std::string_view startMenuText;  // the start command of the menu
-    std::string_view infoCaption;    // information window caption; empty: no window
-    std::string_view uploadType;     // sonde type of the report upload
-    ModeKind kind;
-};
-
-std::span<const DecoderModeInfo> DecoderModes();
-// Row of a mode number, or nothing outside 0..13.
-const DecoderModeInfo* FindDecoderMode(int32_t mode);
-// A mode given as a number or as its command-line name.
-std::optional<DecoderMode> ParseDecoderMode(std::string_view text);
-
-inline bool IsDigitalMode(int32_t mode) {
-    const DecoderModeInfo* info = FindDecoderMode(mode);
-    return info && info->kind == ModeKind::Digital;
-}
-inline bool IsAnalogueMode(int32_t mode) {
-    const DecoderModeInfo* info = FindDecoderMode(mode);
-    return info && info->kind == ModeKind::Analogue;
-}
 
 }  // namespace teltrace

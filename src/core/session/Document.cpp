@@ -43,7 +43,7 @@ constexpr std::string_view kLogDirectoryTooLong =
 
 CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     : files(settings, store.flight, services.clock),
-      regressions(store, settings.decode, settings.launchLat, services.ui),
+      regressions(store, settings.decode, TrackRulesOf, settings.launchLat, services.ui),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
       gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
@@ -60,8 +60,8 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       implausibleCounter_(store, settings.decode) {
     const DecoderContext context{store,  settings, files,   outputs,       regressions,
                                  clock_, ui_,      running, signalDisplay, analogue};
-    for (const DecoderModeInfo& info : DecoderModes()) {
-        decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
+    for (const FamilyDescriptor* family : Families()) {
+        decoders_[static_cast<size_t>(family->mode)] = CreateDecoder(family->mode, context);
     }
     // The climb rate of the RS92 modes runs on the RS92's own pressures.
     regressions.SetRs92Pressure([this](int64_t point) {
@@ -160,8 +160,8 @@ void CTeltraceDoc::SelectMode(DecoderMode mode) {
 void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
     if (running) return;
     settings.decode = static_cast<int32_t>(mode);
-    if (mode == DecoderMode::M10) store.flight.sondeTypeTag = "M2K2";
-    if (mode == DecoderMode::M10Pilot) store.flight.sondeTypeTag = "M10p";
+    const std::string_view sondeTypeTag = FamilyOf(mode).sondeTypeTag;
+    if (!sondeTypeTag.empty()) store.flight.sondeTypeTag = sondeTypeTag;
     if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = speakerAudio ? 1 : 0;
     StartCapture();
     if (mode == DecoderMode::Imet && Imet()) Imet()->ClearSearchPause();
@@ -178,11 +178,11 @@ void CTeltraceDoc::StartLastMode() {
 bool CTeltraceDoc::StartCapture() {
     if (running) return false;
     const int32_t mode = settings.decode;
-    const DecoderModeInfo* info = FindDecoderMode(mode);
-    if (!info || !DecoderFor(mode)) {
-        const std::string family = info ? std::string(info->familyName) : Format("mode %d", mode);
+    const FamilyDescriptor* family = FindFamily(mode);
+    if (!family || !DecoderFor(mode)) {
+        const std::string name = family ? std::string(family->familyName) : Format("mode %d", mode);
         ui_.messageBox(
-            Format("%s decoding is not available in this version of Teltrace.", family.c_str()));
+            Format("%s decoding is not available in this version of Teltrace.", name.c_str()));
         return false;
     }
 
@@ -202,15 +202,15 @@ bool CTeltraceDoc::StartCapture() {
     if (opened) {
         running = true;
         capturing = true;
-        const bool digital = info->kind == ModeKind::Digital;
+        const bool digital = family->kind == ModeKind::Digital;
         ui_.setMainTitle(digital ? kDigitalTitle : kAnalogueTitle);
         ui_.startPipelineTimers();
         ui_.redrawAllViews();
         ResetSessionState();
         if (digital) {
             store.record.Reset();
-            ui_.showInfoWindow({settings.infX, settings.infY}, info->infoCaption);
-            if (info->mode == DecoderMode::M10Pilot) files.OpenM10PilotFile();
+            ui_.showInfoWindow({settings.infX, settings.infY}, family->infoCaption);
+            if (family->pilotFile) files.OpenM10PilotFile();
             ui_.refreshInfoWindow();
         }
     }
@@ -246,7 +246,7 @@ void CTeltraceDoc::StopCapture() {
     }
     if (analogue.medianCount > kMedianRecordsForFile) files.WriteMedianFile(analogue);
     CloseMemoryMapTrack();
-    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs)) CloseAprsConnection();
+    if (IsNetworkMode(settings.decode)) CloseAprsConnection();
     if (files.M10PilotFileOpen()) files.CloseM10PilotFile();
     // The last lines of a flight are written at the stop; at exit there is nobody to tell.
     if (wasRunning && !closing_) ReportWriteFailure();
@@ -279,8 +279,7 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
 
 void CTeltraceDoc::PipelineTick() {
     if (!running) return;
-    if (settings.decode == static_cast<int32_t>(DecoderMode::Aprs))
-        return;  // no audio in APRS mode
+    if (IsNetworkMode(settings.decode)) return;  // no audio from the network
     ProcessAudioBuffer();
     // A recording played as live audio stops decoding when it ends.
     if (running && fileSource_ && pipeline_.Input() == fileSource_.get() && pipeline_.Exhausted()) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/interfaces/UiHost.h"
-#include "core/model/DecoderMode.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 
@@ -54,7 +53,7 @@ WindVector TrackRegressions::ComputeWind(int n) {
     const PointHistory& p = store_.points;
     if (n < kWindWindow + 1 || n > p.pointCount) return wind;
 
-    const bool rs41 = mode_ == static_cast<int>(DecoderMode::Rs41);
+    const TrackRules& rules = rulesOf_(mode_);
     SlopeFit lat, lon, height;
     // Past the history's capacity the window reaches back into the overflow's copies.
     const int64_t last = p.FlightPointOf(n);
@@ -62,7 +61,7 @@ WindVector TrackRegressions::ComputeWind(int n) {
         const TrackPoint q = p.PointAt(i);
         const double x = q.frameNumber;
         const double residual = q.residual;
-        if (!(rs41 ? q.positionOk : q.gpsTimeOk)) continue;
+        if (!(rules.windNeedsPosition ? q.positionOk : q.gpsTimeOk)) continue;
         if (residual > 0 && residual < 0.5 && q.statusOk) lat.Add(x, q.lat);
         if (residual > 0 && residual < 1.0) {
             lon.Add(x, q.lon);
@@ -72,7 +71,7 @@ WindVector TrackRegressions::ComputeWind(int n) {
     const double sLat = lat.n > kWindMinPoints ? lat.Slope() : 0;
     const double sLon = lon.n > kWindMinPoints ? lon.Slope() : 0;
     double sHeight = height.n > kWindMinPoints ? height.Slope() : 0;
-    if (mode_ == static_cast<int>(DecoderMode::Rs92Agp)) sHeight *= 2;
+    sHeight *= rules.counterStepsPerSecond;
 
     if (sLat != 0 && sLon != 0) {
         const double sEast = sLon * std::cos(launchLat_ * kPi / 180.0);
@@ -100,9 +99,8 @@ WindVector TrackRegressions::ComputeWind(int n) {
 void TrackRegressions::ComputeClimbRate(int n) {
     if (n < kClimbWindow) return;
     const PointHistory& p = store_.points;
-    const bool gpsHeight = mode_ == static_cast<int>(DecoderMode::Rs41) ||
-                           mode_ == static_cast<int>(DecoderMode::Lms6) ||
-                           mode_ == static_cast<int>(DecoderMode::Imet);
+    const TrackRules& rules = rulesOf_(mode_);
+    const bool gpsHeight = rules.climbFrom == ClimbFrom::GpsHeight;
     if (!gpsHeight && !rs92Pressure_) return;
 
     SlopeFit fit;
@@ -122,7 +120,7 @@ void TrackRegressions::ComputeClimbRate(int n) {
     FlightValues& flight = store_.flight;
     if (fit.n > kClimbMinPoints) {
         double slope = fit.Slope();
-        if (mode_ == static_cast<int>(DecoderMode::Rs92Agp)) slope *= 2;
+        slope *= rules.counterStepsPerSecond;
         flight.climbRate = slope;
         flight.climbRateText = Format("^%1.1lfm/s", slope);
     } else {

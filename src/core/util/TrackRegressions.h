@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/model/FamilyTraits.h"
 #include "core/model/SondeStore.h"
 
 namespace teltrace {
@@ -24,9 +25,13 @@ class TrackRegressions {
     // rate of RS92-type modes is then left alone.
     using PointPressure = std::function<double(int64_t flightPoint)>;
 
-    TrackRegressions(SondeStore& store, const int32_t& decoderMode, const double& launchLat,
-                     UiHost& ui)
-        : store_(store), mode_(decoderMode), launchLat_(launchLat), ui_(ui) {}
+    // The fit rules of a decoder mode: the registry's, handed in so that this helper knows no
+    // family.
+    using RulesOf = const TrackRules& (*)(int32_t decoderMode);
+
+    TrackRegressions(SondeStore& store, const int32_t& decoderMode, RulesOf rulesOf,
+                     const double& launchLat, UiHost& ui)
+        : store_(store), mode_(decoderMode), rulesOf_(rulesOf), launchLat_(launchLat), ui_(ui) {}
 
     void SetRs92Pressure(PointPressure pressure) { rs92Pressure_ = std::move(pressure); }
 
@@ -41,6 +46,7 @@ class TrackRegressions {
   private:
     SondeStore& store_;
     const int32_t& mode_;
+    RulesOf rulesOf_;
     const double& launchLat_;
     UiHost& ui_;
     PointPressure rs92Pressure_;

@@ -246,6 +246,18 @@ TEST_F(SrsMessages, RubbishThatPassesTheChecksumStoresNoRubbish) {
     EXPECT_TRUE(std::isfinite(doc.store.record.relativehumidity));
 }
 
+TEST_F(SrsMessages, ATimeNoClockShowsIsLoggedButNotTaken) {
+    SrsDecoder& c34 = Decoder(SrsVariant::C34);
+    ASSERT_TRUE(Send(c34, 21, 103456));
+    for (const uint32_t v : {246000u, 106000u, 103460u, 4294967295u})
+        ASSERT_TRUE(Send(c34, 21, v)) << v;
+    ASSERT_TRUE(Send(c34, 24, 15234));
+    ASSERT_EQ(doc.store.points.pointCount, 1);
+    EXPECT_EQ(doc.store.points.pointGpsTowMs[0], (10 * 3600 + 34 * 60 + 56) * 1000);
+    EXPECT_EQ(doc.store.record.dateTime, "10:34:56");
+    EXPECT_NE(Log(SrsVariant::C34).find("time 24:60:00"), std::string::npos);
+}
+
 // Whole transmissions through the tone demodulator.
 struct SrsAudio : SrsMessages {
     sondegen::FlightModel model{sondegen::FlightParameters{}};

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/interfaces/UiHost.h"
-#include "core/model/DecoderMode.h"
 #include "core/util/NumericHelpers.h"
 
 namespace teltrace {
@@ -16,7 +16,7 @@ struct Regression : ::testing::Test {
     HeadlessUiHost ui;
     int32_t mode = static_cast<int32_t>(DecoderMode::Rs41);
     double launchLat = 0.0;
-    TrackRegressions regressions{store, mode, launchLat, ui};
+    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat, ui};
 
     // A track moving north-east by (dLat, dLon) a frame and climbing `climb` m a frame.
     void Track(int points, double dLat, double dLon, double climb, double height0 = 1000) {

@@ -237,4 +237,52 @@ void FilterMedianRecords(AnalogueRecords& r) {
     }
 }
 
+namespace {
+
+template <AnalogueSonde Sonde>
+std::unique_ptr<SampleDecoder> MakeAnalogue(const DecoderContext& context) {
+    return std::make_unique<AnalogueDecoder>(context, Sonde);
+}
+
+// The channels in the order of the families' log lines.
+constexpr AnalogueChannel kRs80Channels[] = {
+    {"K1", &AnalogueRecords::analogK1}, {"Ts", &AnalogueRecords::analogTs},
+    {"P", &AnalogueRecords::analogP},   {"K2", &AnalogueRecords::analogK2},
+    {"T", &AnalogueRecords::analogT},   {"U", &AnalogueRecords::analogU},
+};
+constexpr AnalogueChannel kKlChannels[] = {
+    {"K1", &AnalogueRecords::analogK1}, {"T", &AnalogueRecords::analogT},
+    {"U1", &AnalogueRecords::analogU},  {"U2", &AnalogueRecords::analogU2},
+    {"K2", &AnalogueRecords::analogK2}, {"K3", &AnalogueRecords::analogK3},
+    {"P", &AnalogueRecords::analogP},
+};
+
+}  // namespace
+
+constinit const FamilyDescriptor kRs80Family{
+    .mode = DecoderMode::Rs80,
+    .cliName = "rs80",
+    .familyName = "Vaisala RS80 (analogue)",
+    .startCommandText = "Start analog sonde decoding",
+    .infoCaption = "",
+    .kind = ModeKind::Analogue,
+    .factory = MakeAnalogue<AnalogueSonde::Rs80>,
+    .sourceFolder = "analogue",
+    .displays = {{DisplayFamily::AnalogueRs80}, 1},
+    .analogueChannels = kRs80Channels,
+};
+
+constinit const FamilyDescriptor kRs92KlFamily{
+    .mode = DecoderMode::Rs92Kl,
+    .cliName = "rs92kl",
+    .familyName = "Vaisala RS92 KL (analogue)",
+    .startCommandText = "Start analog KL sonde decoding",
+    .infoCaption = "",
+    .kind = ModeKind::Analogue,
+    .factory = MakeAnalogue<AnalogueSonde::Rs92Kl>,
+    .sourceFolder = "analogue",
+    .displays = {{DisplayFamily::AnalogueRs92Kl}, 1},
+    .analogueChannels = kKlChannels,
+};
+
 }  // namespace teltrace

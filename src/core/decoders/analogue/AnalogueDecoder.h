@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/model/AnalogueRecords.h"
 
@@ -88,5 +89,9 @@ void UpdateMedians(AnalogueRecords& records, AnalogueSonde sonde);
 // "Filter": each median array smoothed in place by an 80-record running mean, the ratio range
 // followed anew (always with the RS92 KL's reference mean).
 void FilterMedianRecords(AnalogueRecords& records);
+
+// The descriptors of the modes this decoder serves.
+extern const FamilyDescriptor kRs80Family;
+extern const FamilyDescriptor kRs92KlFamily;
 
 }  // namespace teltrace

@@ -1,7 +1,7 @@
 #include "core/decoders/common/PointMeasurements.h"
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
-#include "core/model/DecoderMode.h"
 #include "core/model/SondeStore.h"
 
 namespace teltrace {
@@ -26,8 +26,8 @@ bool Measurements::AnyImpossible() const {
 }
 
 Measurements PointMeasurements(const SondeStore& store, int32_t mode, int n) {
-    if (mode == static_cast<int32_t>(DecoderMode::Rs92Sgp) ||
-        mode == static_cast<int32_t>(DecoderMode::Rs92Agp)) {
+    const FamilyDescriptor* family = FindFamily(mode);
+    if (family && family->ptu == PtuSource::Rs92Raw) {
         return {Rs92PressureOf(store, n), Rs92Temperature(store, n), Rs92Humidity(store, n)};
     }
     const PointHistory& p = store.points;

@@ -522,4 +522,30 @@ int32_t DfmTimeMs(int day, int hour, int minute, double seconds) {
     return static_cast<int32_t>(static_cast<uint32_t>(ms));
 }
 
+constinit const FamilyDescriptor kDfm06Family{
+    .mode = DecoderMode::Dfm06,
+    .cliName = "dfm06",
+    .familyName = "Graw DFM-06",
+    .startCommandText = "Start DFM-06 decoding",
+    .infoCaption = "Processing Graw DFM06 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<DfmDecoder>,
+    .sourceFolder = "dfm",
+    .displays = {{DisplayFamily::Dfm06}, 1},
+    .plotMenus = {.channels = true, .automatic = true},
+};
+
+constinit const FamilyDescriptor kDfm09Family{
+    .mode = DecoderMode::Dfm09,
+    .cliName = "dfm09",
+    .familyName = "Graw DFM-09",
+    .startCommandText = "Start DFM-09 decoding",
+    .infoCaption = "Processing Graw DFM09 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<DfmDecoder>,
+    .sourceFolder = "dfm",
+    .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Dfm09}, 2},
+    .plotMenus = {.channels = true, .automatic = true},
+};
+
 }  // namespace teltrace

@@ -54,6 +54,7 @@
 #include <string_view>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 
 namespace teltrace {
@@ -151,5 +152,9 @@ class DfmDecoder final : public SampleDecoder {
     uint16_t receivedMask_ = 0;
     int lastBlockNumber_ = 0;
 };
+
+// The descriptors of the modes this decoder serves.
+extern const FamilyDescriptor kDfm06Family;
+extern const FamilyDescriptor kDfm09Family;
 
 }  // namespace teltrace

@@ -285,4 +285,17 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     return true;
 }
 
+constinit const FamilyDescriptor kImetFamily{
+    .mode = DecoderMode::Imet,
+    .cliName = "imet",
+    .familyName = "InterMet iMet",
+    .startCommandText = "Start IMet decoding",
+    .infoCaption = "Processing IMET sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<ImetDecoder>,
+    .sourceFolder = "imet",
+    .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Imet}, 2},
+    .track = {.climbFrom = ClimbFrom::GpsHeight},
+};
+
 }  // namespace teltrace

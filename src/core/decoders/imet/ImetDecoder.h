@@ -35,6 +35,7 @@
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PhaseStepDemodulator.h"
 
@@ -86,5 +87,8 @@ class ImetDecoder final : public SampleDecoder {
     std::array<uint16_t, kImetMessageCharacters> characters_{};
     int openPoint_ = -1;  // the point the last GPS message opened, until it is announced
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kImetFamily;
 
 }  // namespace teltrace

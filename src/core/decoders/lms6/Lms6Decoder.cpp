@@ -220,4 +220,17 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     return true;
 }
 
+constinit const FamilyDescriptor kLms6Family{
+    .mode = DecoderMode::Lms6,
+    .cliName = "lms6",
+    .familyName = "Lockheed Martin LMS-6",
+    .startCommandText = "Start Lms-6 decoding",
+    .infoCaption = "Processing LMS-6 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<Lms6Decoder>,
+    .sourceFolder = "lms6",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .track = {.climbFrom = ClimbFrom::GpsHeight},
+};
+
 }  // namespace teltrace

@@ -27,6 +27,7 @@
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/lms6/Lms6BitClock.h"
 #include "core/decoders/lms6/Lms6CharacterReader.h"
@@ -72,5 +73,8 @@ class Lms6Decoder final : public SampleDecoder {
     Lms6CharacterReader normal_;
     Lms6CharacterReader inverted_;
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kLms6Family;
 
 }  // namespace teltrace

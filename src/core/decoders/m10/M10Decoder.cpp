@@ -531,4 +531,18 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     return line;
 }
 
+constinit const FamilyDescriptor kM10Family{
+    .mode = DecoderMode::M10,
+    .cliName = "m10",
+    .familyName = "Meteomodem M2K2 / M10 / M20",
+    .startCommandText = "Start M2K2 or M10 decoding",
+    .infoCaption = "Processing M2K2,M10,M20 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<M10Decoder>,
+    .sourceFolder = "m10",
+    .displays = {{DisplayFamily::M10}, 1},
+    .plotMenus = {.channels = true},
+    .sondeTypeTag = "M2K2",
+};
+
 }  // namespace teltrace

@@ -51,6 +51,7 @@
 #include <string_view>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/util/FixedArray.h"
 
@@ -141,5 +142,8 @@ class M10Decoder final : public SampleDecoder {
     std::array<uint8_t, kM10FrameBytes> frame_{};
     FixedArray<double> pointM10TowMs_;
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kM10Family;
 
 }  // namespace teltrace

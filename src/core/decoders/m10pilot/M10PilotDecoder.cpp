@@ -272,4 +272,19 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
     return true;
 }
 
+constinit const FamilyDescriptor kM10PilotFamily{
+    .mode = DecoderMode::M10Pilot,
+    .cliName = "m10pilot",
+    .familyName = "Meteomodem M10 pilot",
+    .startCommandText = "Start M10 pilot decoding",
+    .infoCaption = "Processing M10 pilot sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<M10PilotDecoder>,
+    .sourceFolder = "m10pilot",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .pilotSignalTraces = true,
+    .sondeTypeTag = "M10p",
+    .pilotFile = true,
+};
+
 }  // namespace teltrace

@@ -27,6 +27,7 @@
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 
 namespace teltrace {
@@ -74,5 +75,8 @@ class M10PilotDecoder final : public SampleDecoder {
     int32_t countdown_ = 0;
     std::array<uint8_t, kM10PilotFrameBytes> frame_{};
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kM10PilotFamily;
 
 }  // namespace teltrace

@@ -459,4 +459,20 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     ctx_.outputs.NotifyPointAdded(n);
 }
 
+constinit const FamilyDescriptor kRs41Family{
+    .mode = DecoderMode::Rs41,
+    .cliName = "rs41",
+    .familyName = "Vaisala RS41",
+    .startCommandText = "Start RS41 digital sonde decoding",
+    .infoCaption = "Processing Vaisala RS41 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<Rs41Decoder>,
+    .sourceFolder = "rs41",
+    .displays = {{DisplayFamily::Rs41}, 1},
+    .plotMenus = {.channels = true, .automatic = true, .defaults = true},
+    .autoPlotChannels = kPlotSlots,
+    .track = {.windNeedsPosition = true, .climbFrom = ClimbFrom::GpsHeight},
+    .speakerAudio = true,
+};
+
 }  // namespace teltrace

@@ -35,6 +35,7 @@
 #include <cstdint>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/BitSlicer.h"
 #include "core/decoders/common/IsiSequenceDecider.h"
@@ -115,5 +116,8 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kRs41Family;
 
 }  // namespace teltrace

@@ -44,4 +44,21 @@ void Rs92AgpDecoder::ProcessRs92AgpSample(uint8_t sample) {
     slicer_.HoldOff(kHoldOffAfterFrame);
 }
 
+constinit const FamilyDescriptor kRs92AgpFamily{
+    .mode = DecoderMode::Rs92Agp,
+    .cliName = "rs92agp",
+    .familyName = "Vaisala RS92 AGP",
+    .startCommandText = "Start AGP digital sonde decoding",
+    .infoCaption = "Processing Vaisala AGP sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<Rs92AgpDecoder>,
+    .sourceFolder = "rs92",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .plotMenus = {.channels = true, .automatic = true, .defaults = true},
+    .rawChannelLegend = true,
+    .track = {.counterStepsPerSecond = 2},
+    .ptu = PtuSource::Rs92Raw,
+    .calibrationFragments = kRs92CalibrationFragments,
+};
+
 }  // namespace teltrace

@@ -4,6 +4,7 @@
 // header 40 65 10; the layout is in Rs92FrameDecoder.h. Two frames a second.
 #pragma once
 
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/common/BitSlicer.h"
 #include "core/decoders/rs92/Rs92FrameDecoder.h"
 
@@ -25,5 +26,8 @@ class Rs92AgpDecoder final : public Rs92FrameDecoder {
     std::array<uint8_t, kRs92MaxFrameBytes> frame_{};
     std::array<uint16_t, kRs92MaxFrameBytes> margins_{};
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kRs92AgpFamily;
 
 }  // namespace teltrace

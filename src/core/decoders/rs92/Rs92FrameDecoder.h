@@ -44,6 +44,8 @@ struct Rs92Variant {
 };
 
 inline constexpr int kRs92MaxFrameBytes = 300;
+// The calibration fragments the RS92 modes count their calibration progress against.
+inline constexpr int kRs92CalibrationFragments = 32;
 
 class Rs92FrameDecoder : public SampleDecoder {
   public:

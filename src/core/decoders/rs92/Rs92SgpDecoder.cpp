@@ -193,4 +193,20 @@ void Rs92SgpDecoder::ExtractByte() {
     }
 }
 
+constinit const FamilyDescriptor kRs92SgpFamily{
+    .mode = DecoderMode::Rs92Sgp,
+    .cliName = "rs92sgp",
+    .familyName = "Vaisala RS92 SGP",
+    .startCommandText = "Start SGP digital sonde decoding",
+    .infoCaption = "Processing Vaisala SGP sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeDecoder<Rs92SgpDecoder>,
+    .sourceFolder = "rs92",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .plotMenus = {.channels = true, .automatic = true, .defaults = true},
+    .rawChannelLegend = true,
+    .ptu = PtuSource::Rs92Raw,
+    .calibrationFragments = kRs92CalibrationFragments,
+};
+
 }  // namespace teltrace

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/rs92/Rs92FrameDecoder.h"
 
 namespace teltrace {
@@ -66,5 +67,8 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
     int byteIndex_ = 0;
     int idleRun_ = 0;
 };
+
+// The descriptor of the mode this decoder serves.
+extern const FamilyDescriptor kRs92SgpFamily;
 
 }  // namespace teltrace

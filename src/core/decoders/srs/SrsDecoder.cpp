@@ -239,7 +239,9 @@ bool SrsDecoder::DecodeMessage(std::span<const uint8_t> c) {
             const auto minutes = static_cast<int>(v / 100 % 100);
             const auto seconds = static_cast<int>(v % 100);
             text = Format("time %02d:%02d:%02d", hours, minutes, seconds);
-            if (accepted) {
+            // Logged as received, but a time no clock shows is not the points' time.
+            const bool clockTime = hours < 24 && minutes < 60 && seconds < 60;
+            if (accepted && clockTime) {
                 latest_.timeOfDayMs = (hours * 3600 + minutes * 60 + seconds) * 1000;
                 record.hardware = c34 ? "SRS-C34" : "SRS-C50";
                 record.frame = 0;
@@ -369,5 +371,39 @@ void SrsDecoder::StorePoint(double altitude) {
     }
     ctx_.outputs.NotifyPointAdded(n);
 }
+
+namespace {
+
+template <SrsVariant Variant>
+std::unique_ptr<SampleDecoder> MakeSrs(const DecoderContext& context) {
+    return std::make_unique<SrsDecoder>(context, Variant);
+}
+
+}  // namespace
+
+constinit const FamilyDescriptor kSrsC34Family{
+    .mode = DecoderMode::SrsC34,
+    .cliName = "c34",
+    .familyName = "SRS-C34",
+    .startCommandText = "Start SRS-C34 decoding",
+    .infoCaption = "Processing SRS-C34 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeSrs<SrsVariant::C34>,
+    .sourceFolder = "srs",
+    .displays = {{DisplayFamily::SrsC34}, 1},
+    .plotMenus = {.channels = true, .automatic = true},
+};
+
+constinit const FamilyDescriptor kSrsC50Family{
+    .mode = DecoderMode::SrsC50,
+    .cliName = "c50",
+    .familyName = "SRS-C50",
+    .startCommandText = "Start SRS-C50 decoding",
+    .infoCaption = "Processing SRS-C50 sonde",
+    .kind = ModeKind::Digital,
+    .factory = MakeSrs<SrsVariant::C50>,
+    .sourceFolder = "srs",
+    .displays = {{DisplayFamily::GeneralDigital}, 1},
+};
 
 }  // namespace teltrace

@@ -41,6 +41,7 @@
 #include <span>
 
 #include "core/decoders/DecoderContext.h"
+#include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PhaseStepDemodulator.h"
 #include "core/util/NumericHelpers.h"
@@ -116,5 +117,9 @@ class SrsDecoder final : public SampleDecoder {
     int32_t countdown_ = 0;
     SrsLatestValues latest_;
 };
+
+// The descriptors of the modes this decoder serves.
+extern const FamilyDescriptor kSrsC34Family;
+extern const FamilyDescriptor kSrsC50Family;
 
 }  // namespace teltrace

@@ -1,4 +1,4 @@
-// HomingWnd: the sonde finder window. A title bar and no controls; it paints the document's
+// SondeFinderWnd: the sonde finder window. A title bar and no controls; it paints the document's
 // finder record through the core's painter on a fixed 420 x 240 drawing, which a window made
 // smaller on a small screen clips rather than scales.
 #pragma once
@@ -11,10 +11,10 @@ namespace teltrace {
 
 struct FinderRecord;
 
-class HomingWnd : public QWidget {
+class SondeFinderWnd : public QWidget {
   public:
     // The size follows from the screen's (the primary screen's when none is given).
-    explicit HomingWnd(const FinderRecord& record, QSize screen = {});
+    explicit SondeFinderWnd(const FinderRecord& record, QSize screen = {});
 
     // What to do when the window system asks the window to close: the window stays until the
     // document closes it, so that its position is kept like the menu command keeps it.

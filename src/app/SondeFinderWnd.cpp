@@ -1,4 +1,4 @@
-#include "app/HomingWnd.h"
+#include "app/SondeFinderWnd.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 
 namespace teltrace {
 
-HomingWnd::HomingWnd(const FinderRecord& record, QSize screen)
+SondeFinderWnd::SondeFinderWnd(const FinderRecord& record, QSize screen)
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), record_(record) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!screen.isValid()) {
@@ -22,7 +22,7 @@ HomingWnd::HomingWnd(const FinderRecord& record, QSize screen)
     setFixedSize(size.width, size.height - kInfoCaptionHeight);
 }
 
-void HomingWnd::paintEvent(QPaintEvent*) {
+void SondeFinderWnd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The window can be a little wider than the drawing; that strip is black too.
     painter.fillRect(rect(), Qt::black);
@@ -31,7 +31,7 @@ void HomingWnd::paintEvent(QPaintEvent*) {
     ++paints_;
 }
 
-void HomingWnd::closeEvent(QCloseEvent* event) {
+void SondeFinderWnd::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeRequest_) closeRequest_();
 }
