@@ -297,7 +297,7 @@ int Run(const CliOptions& o) {
                      o.kmlServerAddress.c_str(), doc.googleEarth.server.Port());
     }
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
-    doc.outputs.AddPointObserver(&printer);
+    doc.publisher.Subscribe(FixStep::PointAdded, &printer);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();

@@ -46,7 +46,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       regressions(store, settings.decode, settings.launchLat, services.ui),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
-      gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
+      gps({store, settings, files, publisher, regressions, services.clock, services.ui}),
       googleEarth(settings, store.flight, services.ui),
       nmea(settings, gps.gpsArmed, services.ui, services.clock, services.serialPorts),
       localGps({settings, store.flight, files, finder, gps.gpsArmed, running, services.clock,
@@ -57,9 +57,10 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource),
-      implausibleCounter_(store, settings.decode) {
-    const DecoderContext context{store,  settings, files,   outputs,       regressions,
-                                 clock_, ui_,      running, signalDisplay, analogue};
+      implausibleCounter_(store, settings.decode),
+      infoWindow_([this](const DecodedFix&) { ui_.refreshInfoWindow(); }) {
+    const DecoderContext context{store, settings, files,         publisher, regressions, clock_,
+                                 ui_,   running,  signalDisplay, analogue,  &gps};
     for (const DecoderModeInfo& info : DecoderModes()) {
         decoders_[static_cast<size_t>(info.mode)] = CreateDecoder(info.mode, context);
     }
@@ -67,15 +68,16 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     regressions.SetRs92Pressure([this](int64_t point) {
         return Rs92PressureOf(store.calibration, store.points.PointAt(point).ptuRaw);
     });
-    // Counted before any other observer hears of the point.
-    outputs.AddPointObserver(&implausibleCounter_);
+    // The outputs of a decoded fix; the publisher runs its steps in their fixed order. The
+    // implausible measurements are counted before any other observer hears of the point.
+    publisher.Subscribe(FixStep::Nmea, &nmea);
+    publisher.Subscribe(FixStep::LiveKml, &googleEarth);
+    publisher.Subscribe(FixStep::Finder, &finder);
+    publisher.Subscribe(FixStep::InfoWindow, &infoWindow_);
+    publisher.Subscribe(FixStep::PointAdded, &implausibleCounter_);
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
-    outputs.AttachFinder(&finder);
-    outputs.AttachGps(&gps);
-    outputs.AttachLiveGoogleEarth(&googleEarth);
-    outputs.AttachNmea(&nmea);
     if (!settings.mapname.empty()) map.LoadCalibration();
     googleEarth.StartIfEnabled();
 }

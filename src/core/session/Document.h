@@ -13,16 +13,16 @@
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PointMeasurements.h"
 #include "core/display/MapState.h"
-#include "core/display/SignalDisplay.h"
 #include "core/display/SondeFinder.h"
 #include "core/gps/LocalGpsLink.h"
 #include "core/gps/NmeaOutput.h"
 #include "core/gps/Rs92GpsSolution.h"
 #include "core/model/AnalogueRecords.h"
 #include "core/model/DecoderMode.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/LiveGoogleEarth.h"
 #include "core/output/SessionFiles.h"
 #include "core/session/CapturePipeline.h"
@@ -74,7 +74,7 @@ class CTeltraceDoc {
     SondeStore store;
     AnalogueRecords analogue;
     SessionFiles files;
-    FrameOutputs outputs;
+    FixPublisher publisher{store.points};
     TrackRegressions regressions;
     SondeFinder finder;
     SignalDisplay signalDisplay;
@@ -174,6 +174,7 @@ class CTeltraceDoc {
     CapturePipeline pipeline_;
     std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
     ImplausibleMeasurementCounter implausibleCounter_;
+    FixCallback infoWindow_;
 };
 
 }  // namespace teltrace

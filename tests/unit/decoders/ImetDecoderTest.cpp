@@ -31,9 +31,11 @@ std::string ReadText(const std::string& path) {
 }
 
 // Collects the points announced to the observers.
-struct Announced : PointObserver {
+struct Announced : FixSubscriber {
     std::vector<int> points;
-    void PointAdded(int index) override { points.push_back(index); }
+    void FixPublished(const DecodedFix& fix) override {
+        if (fix.point >= 0) points.push_back(fix.point);
+    }
 };
 
 struct ImetMessages : ::testing::Test {
@@ -47,9 +49,9 @@ struct ImetMessages : ::testing::Test {
         doc.settings.logDirectory = logs.slashed();
         doc.settings.decode = static_cast<int32_t>(DecoderMode::Imet);
         doc.store.ResetAtCaptureStart(true);
-        doc.outputs.AddPointObserver(&announced);
+        doc.publisher.Subscribe(FixStep::PointAdded, &announced);
     }
-    void TearDown() override { doc.outputs.RemovePointObserver(&announced); }
+    void TearDown() override { doc.publisher.Unsubscribe(FixStep::PointAdded, &announced); }
 
     static std::vector<uint8_t> Gps(double lat, double lon, int altitudeField, int second = 5) {
         std::vector<uint8_t> b(18);

@@ -67,16 +67,26 @@ TEST(SondeFinder, ToggleOpensWithAFreshRecordAndClosingKeepsThePosition) {
     EXPECT_EQ(doc.finder.record.sondeLat, 1);  // refilled
 }
 
-TEST(SondeFinder, TargetThroughTheFrameOutputsWhetherOpenOrNot) {
+TEST(SondeFinder, TargetWrittenWhetherOpenOrNotAndDecodedFixesAimTheOpenWindow) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
-    EXPECT_FALSE(doc.outputs.FinderOpen());
-    doc.outputs.SetFinderTarget({50.5, 7.25, 1200}, {50.6, 7.5});
+    EXPECT_FALSE(doc.finder.Shown());
+    doc.finder.SetTarget({50.5, 7.25, 1200}, {50.6, 7.5});
     EXPECT_EQ(doc.finder.record.sondeLat, 50.5);
     EXPECT_EQ(doc.finder.record.sondeAlt, 1200);
     EXPECT_EQ(doc.finder.record.aimLon, 7.5);
+
+    // A decoder's fix moves the target only while the window is open.
+    DecodedFix fix = test::PositionFix({51.5, 8.25, 900}, 0, 0);
+    fix.landing = {51.6, 8.5};
+    doc.publisher.Publish(fix);
+    EXPECT_EQ(doc.finder.record.sondeLat, 50.5);
     RunCommand(CommandId::FinderWindow, doc);
-    EXPECT_TRUE(doc.outputs.FinderOpen());
+    EXPECT_TRUE(doc.finder.Shown());
+    doc.publisher.Publish(fix);
+    EXPECT_EQ(doc.finder.record.sondeLat, 51.5);
+    EXPECT_EQ(doc.finder.record.sondeAlt, 900);
+    EXPECT_EQ(doc.finder.record.aimLon, 8.5);
 }
 
 TEST(SondeFinder, HousekeepingAndCoordinateCommandsRefreshTheOpenWindow) {

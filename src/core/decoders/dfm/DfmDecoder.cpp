@@ -2,13 +2,12 @@
 
 #include <cmath>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
 #include "core/model/DecoderMode.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -385,7 +384,6 @@ void DfmDecoder::DecodeCycle() {
     pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)].clear();
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
-    pts.AdvancePoint();
     flight.lastFrameTime = now;
 
     if (running) {
@@ -411,13 +409,9 @@ void DfmDecoder::DecodeCycle() {
         record.calibrationMissing = 0;
         record.residual = 0;
         record.auxWord = 0;
-        ctx_.ui.refreshInfoWindow();
         if (climb < 0) {
             flight.landingPrediction =
                 DriftLandingPoint(latitude, longitude, altitude, windDirection, speed, climb);
-        }
-        if (ctx_.outputs.FinderOpen()) {
-            ctx_.outputs.SetFinderTarget({latitude, longitude, altitude}, flight.landingPrediction);
         }
     }
 
@@ -439,15 +433,22 @@ void DfmDecoder::DecodeCycle() {
     flight.lastGoodPosition = {latitude, longitude, altitude};
     store.calibration.calibrationMissing = 0;
     flight.lastGoodPositionTime = now;
-    if (running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(latitude, longitude, altitude, windDirection, speed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    if (running && ctx_.outputs.LiveKmlOn()) {
-        ctx_.outputs.PublishLiveFix(
-            {latitude, longitude, altitude, speed, windDirection, climb, pressure, temperature});
-    }
-    ctx_.outputs.NotifyPointAdded(n);
+
+    // The outputs follow a live capture only.
+    DecodedFix fix;
+    fix.position = {latitude, longitude, altitude};
+    fix.speed = speed;
+    fix.direction = windDirection;
+    fix.climb = climb;
+    fix.pressure = pressure;
+    fix.temperature = temperature;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = flight.landingPrediction;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
 }
 
 int32_t DfmTimeMs(int day, int hour, int minute, double seconds) {

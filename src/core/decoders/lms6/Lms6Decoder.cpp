@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -143,7 +142,7 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     const int i = pts.pointCount;
     pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
-        ctx_.ui.refreshInfoWindow();
+        ctx_.publisher.RefreshInfoWindow();
         return false;
     }
 
@@ -194,9 +193,7 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     record.vspeed = flight.climbRate;
     flight.lastGoodPosition = {latitude, longitude, altitude};
     flight.lastGoodPositionTime = now;
-    if (ctx_.outputs.FinderOpen()) {
-        ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
-    }
+    const LatLon landing = flight.landingPrediction;
 
     record.hardware = flight.sondeserial;
     record.frame = frame;
@@ -209,12 +206,6 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     record.calibrationMissing = store.calibration.calibrationMissing;
     flight.lastFrameTime = now;
 
-    if (ctx_.running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(latitude, longitude, altitude, wind.direction, wind.speed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    pts.AdvancePoint();
-
     flight.missiondatetime = ctx_.files.Stem().substr(0, 11);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line(static_cast<size_t>(logged) * 3 + 1, ' ');
@@ -225,8 +216,20 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     line.back() = '\n';
     ctx_.files.Append(SessionFile::Data, line);
 
-    ctx_.ui.refreshInfoWindow();
-    ctx_.outputs.NotifyPointAdded(i);
+    // The sonde sends no measurements for the live KML; NMEA follows a live capture only.
+    DecodedFix fix;
+    fix.position = {latitude, longitude, altitude};
+    fix.speed = wind.speed;
+    fix.direction = wind.direction;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = landing;
+    fix.toNmea = ctx_.running;
+    fix.toFinder = true;
+    fix.refreshInfoWindow = true;
+    fix.point = i;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
     return true;
 }
 

@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -389,7 +388,6 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)] = v.sondeTypeTag;
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
-    pts.AdvancePoint();
     flight.lastFrameTime = now;
     flight.frequencyText.clear();
     store.calibration.calibrationMissing = 0;
@@ -418,7 +416,6 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
         record.windspeed = windSpeed;
         record.winddirection = windDirection;
         record.auxWord = 0;
-        ctx_.ui.refreshInfoWindow();
     }
 
     // Position, wind and identity of the flight. The M20 carries a full position and serial
@@ -428,22 +425,26 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
                                                      windDirection, windSpeed, v.vertical);
     }
     const GeoPosition position{v.latitude, v.longitude, v.altitude};
-    if (running && ctx_.outputs.FinderOpen()) {
-        ctx_.outputs.SetFinderTarget(position, flight.landingPrediction);
-    }
     flight.lastGoodPosition = position;
     flight.currentWind = {windDirection, windSpeed, v.vertical};
     flight.lastFrameNumber = 0;
     flight.sondeserial = flight.sondeTypeTag;
-    if (running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(v.latitude, v.longitude, v.altitude, windDirection, windSpeed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    if (running && ctx_.outputs.LiveKmlOn()) {
-        ctx_.outputs.PublishLiveFix({v.latitude, v.longitude, v.altitude, windSpeed, windDirection,
-                                     v.vertical, pressure, v.temperature});
-    }
-    ctx_.outputs.NotifyPointAdded(n);
+
+    // The outputs follow a live capture only.
+    DecodedFix fix;
+    fix.position = position;
+    fix.speed = windSpeed;
+    fix.direction = windDirection;
+    fix.climb = v.vertical;
+    fix.pressure = pressure;
+    fix.temperature = v.temperature;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = flight.landingPrediction;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
     return line;
 }
 

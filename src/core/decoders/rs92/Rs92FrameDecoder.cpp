@@ -7,8 +7,8 @@
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -170,8 +170,8 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
     pts.pointAux64[n] = static_cast<int64_t>(auxValue);
 
     // 11. The position solution, when it is armed.
-    const bool armed = ctx_.outputs.Rs92GpsArmed();
-    if (armed) ctx_.outputs.ProcessRs92GpsFrame(n);
+    const bool armed = ctx_.rawGps && ctx_.rawGps->Armed();
+    if (armed) ctx_.rawGps->SolveFrame(n);
 
     // 12. Identity and time of the record.
     if (statusOk) {
@@ -212,12 +212,14 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
     record.auxWord = auxOk ? auxValue : 0;
     record.blockFlags = (statusOk ? 1 : 0) | (ptuOk ? 2 : 0) | (gpsOk ? 4 : 0) | (auxOk ? 8 : 0);
     record.calibrationMissing = store.calibration.calibrationMissing;
-    ctx_.ui.refreshInfoWindow();
 
-    // 15. Done: the point counter moves last.
+    // 15. Done: the point counter moves last. The position outputs are the solution's.
     flight.lastFrameTime = now;
-    pts.AdvancePoint();
-    ctx_.outputs.NotifyPointAdded(n);
+    DecodedFix fix;
+    fix.refreshInfoWindow = true;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
 }
 
 }  // namespace teltrace

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "core/display/SignalDisplay.h"
+#include "core/model/SignalDisplay.h"
 
 namespace teltrace {
 
