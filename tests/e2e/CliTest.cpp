@@ -413,6 +413,27 @@ TEST(Cli, ImpossibleMeasurementsAreNamedUnknownAndCounted) {
         << lines.back();
 }
 
+// The summary says what the decoder made of the frames it found, in words and, with --json, as
+// one object: the M10 case has one frame whose check fails.
+TEST(Cli, SummaryCountsTheFramesFoundAndTheFailedChecks) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"-m", "m10", "-q", "--json", "--log-dir", dir / "logs",
+                                    TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        lines[0], std::regex(" 6 frames decoded, .* 7 frames found, 1 failed checks; ")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("\\{\"summary\":\\{\"audio_seconds\":6\\.0,"
+                                                      "\"decoded\":6,\"frames_found\":7,"
+                                                      "\"frames_ok\":6,\"check_failed\":1,"
+                                                      "\"bad_length\":0,\"implausible\":0,"
+                                                      "\"implausible_points\":0\\}\\}")))
+        << lines[1];
+}
+
 TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     test::TempDir dir;
     const std::string logs = dir / "logs";

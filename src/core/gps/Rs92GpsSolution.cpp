@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/decoders/common/PointMeasurements.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/gps/Pseudorange.h"
@@ -18,7 +19,6 @@
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 

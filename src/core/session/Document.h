@@ -12,6 +12,7 @@
 
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PointMeasurements.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/display/MapState.h"
 #include "core/display/SondeFinder.h"
 #include "core/gps/LocalGpsLink.h"
@@ -26,7 +27,6 @@
 #include "core/output/LiveGoogleEarth.h"
 #include "core/output/SessionFiles.h"
 #include "core/session/CapturePipeline.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -35,10 +35,6 @@ class Clock;
 class SettingsStore;
 class UiHost;
 class JpegDecoder;
-class Rs41Decoder;
-class M10Decoder;
-class DfmDecoder;
-class ImetDecoder;
 
 inline constexpr int kDeviceSlots = 6;
 
@@ -142,12 +138,6 @@ class CTeltraceDoc {
 
     int32_t DecoderModeNumber() const { return settings.decode; }
     SampleDecoder* DecoderFor(int32_t mode) const;
-    // The real RS41 decoder, or nothing when another decoder was installed behind the mode.
-    Rs41Decoder* Rs41() const;
-    // The real M2K2/M10/M20 and DFM decoders (DFM-06 and DFM-09 each have one), likewise.
-    M10Decoder* M10() const;
-    DfmDecoder* Dfm(DecoderMode mode) const;
-    ImetDecoder* Imet() const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
   private:

@@ -9,6 +9,7 @@
 #include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/display/CommandTable.h"
 #include "core/display/CoordinateFormats.h"
+#include "support/DecoderAccess.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -140,14 +141,14 @@ TEST(SondeFinder, DecodedFramesMoveTheTargetWhileTheWindowIsOpen) {
     doc.settings.logDirectory = logs.slashed();
     doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
     doc.store.ResetAtCaptureStart(true);
-    doc.Rs41()->ResetForCaptureStart();
+    test::Rs41(doc)->ResetForCaptureStart();
     const sondegen::FlightModel model{sondegen::FlightParameters{}};
     const sondegen::Rs41Module module(sondegen::Rs41Options{}, model);
     auto process = [&](int index) {
         std::vector<uint8_t> bytes = module.Frame(index).bytes;
         for (int p = kRs41FirstBufferedByte; p < static_cast<int>(bytes.size()); ++p)
             bytes[static_cast<size_t>(p)] ^= Rs41Decoder::WhiteningByte(p);
-        doc.Rs41()->ProcessFrame(bytes.data() + kRs41FirstBufferedByte);
+        test::Rs41(doc)->ProcessFrame(bytes.data() + kRs41FirstBufferedByte);
     };
 
     process(0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/DecoderMode.h"
 #include "core/model/FixPublisher.h"
@@ -11,7 +12,6 @@
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -231,8 +231,12 @@ void DfmDecoder::ReadFrame(bool inverted) {
     digits(kConfigBits + kBlockBits, kBlockDigits, kSecondBlockStart);
     line[kDfmLineLength] = '\n';
     const std::string_view text(line, sizeof line);
-    if (text.find('X') != std::string_view::npos) return;
-
+    // A code word two or more bits from every valid one fails the line's check.
+    if (text.find('X') != std::string_view::npos) {
+        Counted(FrameResult::CheckFailed);
+        return;
+    }
+    Counted(FrameResult::Ok);
     ParseLine(text);
     const std::string stem = ctx_.files.Stem();
     ctx_.store.flight.missiondatetime = stem.substr(0, 11);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
@@ -11,7 +12,6 @@
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -127,13 +127,15 @@ void Lms6Decoder::TestCharacter() {
 }
 
 bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
-    if (message.size() < static_cast<size_t>(kCheckedOffset)) return false;
-    if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT) return false;
+    if (message.size() < static_cast<size_t>(kCheckedOffset))
+        return Counted(FrameResult::BadLength), false;
+    if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT)
+        return Counted(FrameResult::NoSync), false;
     const MessageReader m(message);
     const int n = static_cast<int>(m.U16(8));
-    if (n < kLms6MinPayload || n > kLms6MaxPayload) return false;
+    if (n < kLms6MinPayload || n > kLms6MaxPayload) return Counted(FrameResult::BadLength), false;
     const int logged = n + kCheckedOffset + kLoggedBeyondCheck;
-    if (message.size() < static_cast<size_t>(logged)) return false;
+    if (message.size() < static_cast<size_t>(logged)) return Counted(FrameResult::BadLength), false;
 
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
@@ -143,7 +145,7 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
         ctx_.publisher.RefreshInfoWindow();
-        return false;
+        return Counted(FrameResult::CheckFailed), false;
     }
 
     const int64_t now = ctx_.clock.now();
@@ -230,6 +232,7 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
     fix.point = i;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
+    Counted(FrameResult::Ok);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
@@ -12,7 +13,6 @@
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -314,7 +314,11 @@ void M10Decoder::SearchFrame() {
     }
     const auto l = static_cast<size_t>(length);
     const unsigned sent = unsigned{frame_[l + 2]} << 8 | frame_[l + 3];
-    if (M10CheckValue(&frame_[3], l - 1) != sent) return;
+    if (M10CheckValue(&frame_[3], l - 1) != sent) {
+        Counted(FrameResult::CheckFailed);
+        return;
+    }
+    Counted(FrameResult::Ok);
     OnFrame();
 }
 

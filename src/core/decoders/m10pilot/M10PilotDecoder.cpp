@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
@@ -11,7 +12,6 @@
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -156,13 +156,13 @@ void M10PilotDecoder::SearchFrame() {
 }
 
 bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
-    if (frame.size() < kM10PilotFrameBytes) return false;
+    if (frame.size() < kM10PilotFrameBytes) return Counted(FrameResult::BadLength), false;
     for (int k = 0; k < kStartBytes; ++k) {
-        if (frame[static_cast<size_t>(k)] != kStartByte) return false;
+        if (frame[static_cast<size_t>(k)] != kStartByte) return Counted(FrameResult::NoSync), false;
     }
     const FrameReader f(frame);
     const uint16_t check = M10PilotCheck(frame.first(kCheckedBytes));
-    if (check != f.U16(kCheckedBytes)) return false;
+    if (check != f.U16(kCheckedBytes)) return Counted(FrameResult::CheckFailed), false;
 
     // Positions are read as two's complement: the unsigned reading of a southern or western
     // position would be thousands of degrees, and northern and eastern ones read the same.
@@ -267,6 +267,7 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
     fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
+    Counted(FrameResult::Ok);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/common/VaisalaCommon.h"
 #include "core/decoders/rs41/Rs41Ptu.h"
 #include "core/interfaces/Clock.h"
@@ -12,7 +13,6 @@
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -159,7 +159,7 @@ void Rs41Decoder::ExtractFrame(bool inverted) {
     slicer_.HoldOff(kCountdownAfterFrame);
 }
 
-void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
+FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     if (frameBytes != frameBytes_.data()) {
         std::memcpy(frameBytes_.data(), frameBytes, kRs41FrameBytes);
     }
@@ -355,6 +355,10 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
+    // The auxiliary block is optional; a position refused as impossible is no good frame.
+    if (!(statusOk && ptuOk && gpsTimeOk && gpsRawOk && positionCheckOk))
+        return Counted(FrameResult::CheckFailed);
+    return Counted(positionOk ? FrameResult::Ok : FrameResult::Implausible);
 }
 
 }  // namespace teltrace

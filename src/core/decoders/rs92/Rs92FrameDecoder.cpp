@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/common/VaisalaCommon.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/Clock.h"
@@ -13,7 +14,6 @@
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -72,7 +72,7 @@ bool Good(const uint8_t* f, Block b) {
 Rs92FrameDecoder::Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant)
     : ctx_(context), variant_(variant) {}
 
-void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
+FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
     // Whatever a short frame did not bring reads as zeros, which no block check accepts,
     // rather than as the previous frame's bytes.
     const size_t kept = std::min(length, frame_.size());
@@ -94,7 +94,7 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
     // (a file that cannot be written is skipped, the frame is still decoded).
     if (f[0] != variant_.headerFirstByte || f[1] != kHeaderTail[0] || f[2] != kHeaderTail[1]) {
         ctx_.ui.setMainTitle(kPlainTitle);
-        return;
+        return Counted(FrameResult::NoSync);
     }
     ctx_.files.Append(SessionFile::Data,
                       RawFrameLine(f, static_cast<size_t>(variant_.rawLineBytes)));
@@ -220,6 +220,8 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length) {
     fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
+    if (length < frame_.size()) return Counted(FrameResult::BadLength);
+    return Counted(statusOk && ptuOk && gpsOk ? FrameResult::Ok : FrameResult::CheckFailed);
 }
 
 }  // namespace teltrace

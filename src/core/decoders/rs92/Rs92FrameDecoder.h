@@ -44,7 +44,7 @@ class Rs92FrameDecoder : public SampleDecoder {
 
     // Processes one decoded frame of `length` bytes from the first header byte; a short frame
     // reads as zeros behind its end. Used by the demodulator and by the replay.
-    void ProcessFrame(const uint8_t* frame, size_t length);
+    FrameResult ProcessFrame(const uint8_t* frame, size_t length);
 
     // The frame limit announced in calibration fragment 0 (0: none).
     int32_t FrameLimit() const { return frameLimit_; }

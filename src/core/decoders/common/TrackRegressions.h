@@ -4,12 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "core/model/SondeStore.h"
 
 namespace teltrace {
-
-class UiHost;
 
 // Where a descending sonde lands if it keeps drifting with the present wind: down-wind of it,
 // height / |climb| seconds ahead (wind direction is where the wind comes from, in degrees;
@@ -24,9 +23,13 @@ class TrackRegressions {
     // rate of RS92-type modes is then left alone.
     using PointPressure = std::function<double(int64_t flightPoint)>;
 
+    // `landingMoved` hears of every new landing prediction (the document redraws its views).
     TrackRegressions(SondeStore& store, const int32_t& decoderMode, const double& launchLat,
-                     UiHost& ui)
-        : store_(store), mode_(decoderMode), launchLat_(launchLat), ui_(ui) {}
+                     std::function<void()> landingMoved)
+        : store_(store),
+          mode_(decoderMode),
+          launchLat_(launchLat),
+          landingMoved_(std::move(landingMoved)) {}
 
     void SetRs92Pressure(PointPressure pressure) { rs92Pressure_ = std::move(pressure); }
 
@@ -42,7 +45,7 @@ class TrackRegressions {
     SondeStore& store_;
     const int32_t& mode_;
     const double& launchLat_;
-    UiHost& ui_;
+    std::function<void()> landingMoved_;
     PointPressure rs92Pressure_;
 };
 
