@@ -1,5 +1,5 @@
 # The two commands of the README's quick start, and a few for developers.
-.PHONY: run test build deps-run deps-test deps-bench asan bench bench-yield format clean
+.PHONY: run test build deps-run deps-test deps-bench asan bench bench-yield headless format clean
 
 JOBS ?= 2
 
@@ -27,10 +27,16 @@ run: deps-run
 	@cmake --build --preset release -j $(JOBS) --target teltrace teltrace-cli teltrace-sondegen
 	@./scripts/demo.sh build/release
 
-# Build and run every test: the release build, then the core tests under the sanitizers.
+# Build and run every test: the release build, then the core tests under the sanitizers, then
+# the core and the runner without Qt (a GUI include in the core breaks that build).
 test: build
 	@ctest --preset release -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
+	@$(MAKE) --no-print-directory headless
+
+headless: deps-run
+	@cmake --preset headless >/dev/null
+	@cmake --build --preset headless -j $(JOBS)
 
 asan: deps-test
 	@cmake --preset asan >/dev/null

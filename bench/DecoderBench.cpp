@@ -174,7 +174,7 @@ struct DecodingDocument {
         doc.settings.decode = static_cast<int32_t>(f.mode);
         if (f.frameLength) doc.settings.m2k2Trigger = f.frameLength;
         doc.store.ResetAtCaptureStart(true);
-        if (f.mode == DecoderMode::Rs41) doc.Rs41()->rs41SpeakerAudio = f.speaker;
+        doc.DecoderFor(static_cast<int32_t>(f.mode))->Selected(f.speaker);
         decoder().ResetForCaptureStart();
         doc.running = f.live;
     }

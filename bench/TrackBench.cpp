@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/UiHost.h"
 #include "core/model/SondeStore.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 namespace {
@@ -18,7 +18,8 @@ struct TrackRig {
     HeadlessUiHost ui;
     int32_t mode = static_cast<int32_t>(DecoderMode::Rs41);
     double launchLat = 52.2;
-    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat, ui};
+    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat,
+                                 [this] { ui.redrawAllViews(); }};
     int frame = 0;
 
     // What a decoder does for one frame with a position: fill the slot, fit, advance.

@@ -5,8 +5,8 @@
 #include <span>
 
 #include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PointMeasurements.h"
-#include "core/decoders/m10/M10Decoder.h"
 #include "core/session/Document.h"
 #include "core/util/Text.h"
 
@@ -44,9 +44,9 @@ void AppendJsonNumber(std::string& out, const char* key, double value, int decim
 
 // The point's GPS time in ms: the M10/M20 decoder keeps its own; the others' unsigned count.
 uint32_t PointTowMs(const CTeltraceDoc& doc, int i) {
-    if (doc.settings.decode == static_cast<int32_t>(DecoderMode::M10) && doc.M10()) {
-        return static_cast<uint32_t>(
-            std::llround(doc.M10()->PointM10TowMs()[static_cast<size_t>(i)]));
+    if (const SampleDecoder* decoder = doc.DecoderFor(doc.settings.decode)) {
+        if (const std::optional<double> own = decoder->PointTimeOfWeekMs(i))
+            return static_cast<uint32_t>(std::llround(*own));
     }
     return static_cast<uint32_t>(doc.store.points.pointGpsTowMs[i]);
 }

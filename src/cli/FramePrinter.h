@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/output/FrameOutputs.h"
+#include "core/model/FixPublisher.h"
 
 namespace teltrace {
 
@@ -22,12 +22,17 @@ std::string AnalogueRecordText(const CTeltraceDoc& doc, int index);
 // Calibration progress in percent: the share of the fragments the mode awaits received.
 int CalibrationPercent(uint64_t missing, int32_t decoderMode);
 
-class FramePrinter : public PointObserver {
+// Subscribes to the completed points and analogue records of the document's fixes.
+class FramePrinter final : public FixSubscriber {
   public:
     FramePrinter(const CTeltraceDoc& doc, std::FILE* out, bool json)
         : doc_(doc), out_(out), json_(json) {}
-    void PointAdded(int index) override;
-    void AnalogueRecordAdded(int index) override;
+    void FixPublished(const DecodedFix& fix) override {
+        if (fix.point >= 0) PointAdded(fix.point);
+        if (fix.analogueRecord >= 0) AnalogueRecordAdded(fix.analogueRecord);
+    }
+    void PointAdded(int index);
+    void AnalogueRecordAdded(int index);
     int Frames() const { return frames_; }
 
   private:

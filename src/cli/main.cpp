@@ -298,7 +298,7 @@ int Run(const CliOptions& o) {
                      o.kmlServerAddress.c_str(), doc.googleEarth.server.Port());
     }
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
-    doc.outputs.AddPointObserver(&printer);
+    doc.publisher.Subscribe(FixStep::PointAdded, &printer);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
@@ -362,13 +362,33 @@ int Run(const CliOptions& o) {
                                  ? Format(" (%d %s could not be written)", failedWrites,
                                           failedWrites == 1 ? "line" : "lines")
                                  : std::string();
+    // What the decoder's frame processing made of the frames it found (the analogue decoders
+    // have no frames).
+    const bool analogue = IsAnalogueMode(static_cast<int32_t>(mode));
+    const SampleDecoder* decoder = doc.DecoderFor(static_cast<int32_t>(mode));
+    const FrameCounts counts = decoder ? decoder->Counts() : FrameCounts{};
+    const std::string countsText =
+        analogue ? std::string()
+                 : Format(", %lld frames found, %lld failed checks",
+                          static_cast<long long>(counts.found),
+                          static_cast<long long>(counts.checkFailed + counts.badLength));
     std::fprintf(stderr,
                  "teltrace-cli: %.1f s of audio, %d %s decoded%s, %.0fx real time "
-                 "(%.2f s CPU); session files in %s%s\n",
-                 audioSeconds, printer.Frames(),
-                 IsAnalogueMode(static_cast<int32_t>(mode)) ? "tone cycles" : "frames",
-                 implausibleText.c_str(), wall > 0 ? audioSeconds / wall : 0.0, cpu, logDir.c_str(),
-                 lost.c_str());
+                 "(%.2f s CPU)%s; session files in %s%s\n",
+                 audioSeconds, printer.Frames(), analogue ? "tone cycles" : "frames",
+                 implausibleText.c_str(), wall > 0 ? audioSeconds / wall : 0.0, cpu,
+                 countsText.c_str(), logDir.c_str(), lost.c_str());
+    if (o.json) {
+        // The same figures for scripts, as one JSON object after the words.
+        std::fprintf(stderr,
+                     "{\"summary\":{\"audio_seconds\":%.1f,\"decoded\":%d,\"frames_found\":%lld,"
+                     "\"frames_ok\":%lld,\"check_failed\":%lld,\"bad_length\":%lld,"
+                     "\"implausible\":%lld,\"implausible_points\":%d}}\n",
+                     audioSeconds, printer.Frames(), static_cast<long long>(counts.found),
+                     static_cast<long long>(counts.ok), static_cast<long long>(counts.checkFailed),
+                     static_cast<long long>(counts.badLength),
+                     static_cast<long long>(counts.implausible), implausible);
+    }
     if (!choice.input->ErrorDetail().empty()) return Fail(kExitInput, choice.input->ErrorDetail());
     return failedWrites > 0 || !kmlWritten ? kExitOutput : kExitOk;
 }

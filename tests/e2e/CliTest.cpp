@@ -437,12 +437,37 @@ TEST(Cli, ReedSolomonCorrectionIsOnByDefaultAndCanBeTurnedOff) {
     }
 }
 
+// The summary says what the decoder made of the frames it found, in words and, with --json, as
+// one object: the M10 case has one frame whose check fails.
+TEST(Cli, SummaryCountsTheFramesFoundAndTheFailedChecks) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"-m", "m10", "-q", "--json", "--log-dir", dir / "logs",
+                                    TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.ErrLines();
+    ASSERT_EQ(lines.size(), 2u) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        lines[0], std::regex(" 4 frames decoded, .* 5 frames found, 1 failed checks; ")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("\\{\"summary\":\\{\"audio_seconds\":6\\.0,"
+                                                      "\"decoded\":4,\"frames_found\":5,"
+                                                      "\"frames_ok\":4,\"check_failed\":1,"
+                                                      "\"bad_length\":0,\"implausible\":0,"
+                                                      "\"implausible_points\":0\\}\\}")))
+        << lines[1];
+    // An RS92 SGP frame is shorter than the AGP's; whole frames are not short ones.
+    const CliRun sgp = RunCli(dir, {"-m", "rs92sgp", "-q", "--log-dir", dir / "logs",
+                                    TELTRACE_TEST_DATA "/rs92sgp/noisy/noisy.wav"});
+    EXPECT_NE(sgp.err.find(" 7 frames found, 0 failed checks; "), std::string::npos) << sgp.err;
+}
+
 TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     test::TempDir dir;
     const std::string logs = dir / "logs";
     const CliRun run = RunCli(
         dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server", "127.0.0.1:0", "--start-time",
-              "2026-12-15T10:00:00Z", "--kml-history", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+              "2026-12-15T10:00:00Z", "--kml-history", TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::regex_search(run.err, std::regex("live KML at http://127\\.0\\.0\\.1:[1-9]")))
@@ -464,7 +489,7 @@ TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
 
     // A port that cannot be had stops the run with the reason.
     const CliRun bad = RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server",
-                                    "10.255.255.1:80", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+                                    "10.255.255.1:80", TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
     EXPECT_EQ(bad.status, 3);
     EXPECT_NE(bad.err.find("cannot serve the live KML on 10.255.255.1:80"), std::string::npos)
         << bad.err;
@@ -592,7 +617,7 @@ TEST(Cli, NmeaOutputSendsEveryFixToThePort) {
     test::TempDir dir;
     const CliRun run =
         RunCli(dir, {"-q", "-m", "m10", "--start-time", "2026-12-15T10:00:00Z", "--nmea-out",
-                     slave + ":9600", TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+                     slave + ":9600", TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0) << run.err;
     std::string received;

@@ -64,6 +64,21 @@ class MemorySettingsStore : public SettingsStore {
 // 2026-12-15 10:00:00 UTC
 inline constexpr int64_t kTestNow = 1797328800;
 
+// A fix for the position outputs as a decoder publishes it: NMEA, live KML and finder target.
+inline DecodedFix PositionFix(GeoPosition position, double direction, double speed,
+                              double climb = 0, double pressure = kUnknownValue,
+                              double temperature = kUnknownValue) {
+    DecodedFix fix;
+    fix.position = position;
+    fix.direction = direction;
+    fix.speed = speed;
+    fix.climb = climb;
+    fix.pressure = pressure;
+    fix.temperature = temperature;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = true;
+    return fix;
+}
+
 struct TestDocument {
     explicit TestDocument(AudioInput* input = nullptr, int64_t now = kTestNow,
                           SerialPortFactory* serialPorts = nullptr)

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "core/decoders/DecoderRegistry.h"
-#include "core/decoders/rs41/Rs41Decoder.h"
+#include "core/decoders/SampleDecoder.h"
 #include "core/display/ViewDisplays.h"
 #include "core/session/Document.h"
 
@@ -43,12 +43,17 @@ void Rs41Signal(GraphPaint& g, const CTeltraceDoc& doc) {
     g.canvas.SetPen(kBlack, 1);
     g.canvas.Line(0, kBaseline, kShortTrace, kBaseline);
     RingTrace(g, doc.signalDisplay.raw.entries, kShortTrace, kUp);
-    const Rs41Decoder* rs41 = doc.Rs41();
-    if (!rs41 || !rs41->rs41SpeakerAudio) return;
+    const SampleDecoder* decoder = doc.DecoderFor(doc.settings.decode);
+    if (!decoder) return;
+    const std::span<const int32_t> edge = decoder->Trace(DecoderTrace::SpeakerEdge);
+    const std::span<const int32_t> threshold = decoder->Trace(DecoderTrace::SpeakerThreshold);
+    if (edge.size() < static_cast<size_t>(kShortTrace) ||
+        threshold.size() < static_cast<size_t>(kShortTrace))
+        return;
     g.canvas.SetPen(kRed, 1);
-    RingTrace(g, rs41->SpeakerEdgeDisplay(), kShortTrace, kDown);
+    RingTrace(g, edge, kShortTrace, kDown);
     g.canvas.SetPen(kBlue, 1);
-    RingTrace(g, rs41->SpeakerThresholdDisplay(), kShortTrace, kDown);
+    RingTrace(g, threshold, kShortTrace, kDown);
 }
 
 // The general digital family's mode 1: the processed signal, with the M10 pilot's raw and

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/interfaces/Canvas.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 
@@ -26,7 +27,7 @@ struct FinderRecord {
     int originX = 0, originY = 0;  // screen position at creation
 };
 
-class SondeFinder {
+class SondeFinder final : public FixSubscriber {
   public:
     SondeFinder(Settings& settings, const FlightValues& flight, UiHost& ui)
         : settings_(settings), flight_(flight), ui_(ui) {}
@@ -41,6 +42,10 @@ class SondeFinder {
     void Refresh();
     // A decoder's newest valid position and the landing prediction.
     void SetTarget(const GeoPosition& target, const LatLon& aim);
+    // A decoded fix aims the open finder at its position.
+    void FixPublished(const DecodedFix& fix) override {
+        if (Shown()) SetTarget(fix.position, fix.landing);
+    }
     // The local GPS link's new home position and course: the open window takes them and the
     // coordinate format, and is repainted.
     void SetReference(const GeoPosition& reference, double heading);

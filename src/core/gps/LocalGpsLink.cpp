@@ -6,7 +6,6 @@
 #include <fstream>
 #include <vector>
 
-#include "core/display/SondeFinder.h"
 #include "core/gps/SerialLink.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
@@ -247,7 +246,8 @@ void LocalGpsLink::HandleSentence(std::string_view sentence) {
 }
 
 void LocalGpsLink::RefreshFinder() {
-    ctx_.finder.SetReference(ctx_.flight.reference, ctx_.flight.referenceCourse);
+    if (ctx_.referenceMoved)
+        ctx_.referenceMoved(ctx_.flight.reference, ctx_.flight.referenceCourse);
 }
 
 void LocalGpsLink::Write(std::span<const uint8_t> bytes) {

@@ -9,18 +9,19 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/interfaces/SerialPort.h"
+#include "core/model/SondeStore.h"
 
 namespace teltrace {
 
 struct Settings;
 struct FlightValues;
 class SessionFiles;
-class SondeFinder;
 class Clock;
 class UiHost;
 
@@ -28,7 +29,8 @@ struct LocalGpsContext {
     Settings& settings;
     FlightValues& flight;
     const SessionFiles& files;  // where the log directory's files are
-    SondeFinder& finder;
+    // The finder's home position and course follow the reference (the document wires it).
+    std::function<void(const GeoPosition& reference, double course)> referenceMoved;
     int32_t& gpsArmed;
     const bool& running;  // decoding runs
     const Clock& clock;

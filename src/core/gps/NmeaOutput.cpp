@@ -67,6 +67,14 @@ bool NmeaOutput::Enabled() const {
     return settings_.gpsOutEnable != 0;
 }
 
+void NmeaOutput::FixPublished(const DecodedFix& fix) {
+    if (!Enabled()) return;
+    const double satellites = fix.nmeaSatellites;
+    const int count = std::isfinite(satellites) ? static_cast<int>(std::lround(satellites)) : 0;
+    SendNmeaPosition({fix.position.latitude, fix.position.longitude, fix.position.height,
+                      fix.direction, fix.speed, fix.nmeaResidual, count});
+}
+
 void NmeaOutput::Toggle() {
     settings_.gpsOutEnable = settings_.gpsOutEnable ? 0 : 1;
     if (!settings_.gpsOutEnable) {

@@ -1,7 +1,7 @@
 // The NMEA position output: the sonde's position as a "$GPRMC" and a "$GPGGA" sentence per fix
 // on a serial port, so that navigation software expecting a GPS receiver follows the sonde.
-// The "GPS output enable" toggle opens and closes the port; decoders call SendNmeaPosition
-// (through FrameOutputs) once per valid fix. Owned by the document; main thread only.
+// The "GPS output enable" toggle opens and closes the port; it subscribes to the decoded
+// fixes and sends one pair of sentences per valid fix. Owned by the document; main thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/interfaces/SerialPort.h"
+#include "core/model/FixPublisher.h"
 
 namespace teltrace {
 
@@ -32,7 +33,7 @@ struct NmeaFix {
 std::vector<std::string> NmeaPositionSentences(const NmeaFix& fix, int64_t now, bool sendRmc,
                                                bool sendGga);
 
-class NmeaOutput {
+class NmeaOutput final : public FixSubscriber {
   public:
     NmeaOutput(Settings& settings, int32_t& gpsArmed, UiHost& ui, const Clock& clock,
                SerialPortFactory* ports)
@@ -43,6 +44,8 @@ class NmeaOutput {
     bool Enabled() const;
     bool PortOpen() const { return port_ != nullptr; }
     void SendNmeaPosition(const NmeaFix& fix);
+    // A decoded fix goes out as its sentences while the output is enabled.
+    void FixPublished(const DecodedFix& fix) override;
     // Flushes and closes the port (toggle off, program end).
     void Close();
 

@@ -6,19 +6,20 @@
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/common/PointMeasurements.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/gps/Pseudorange.h"
 #include "core/gps/SatelliteOrbitModel.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/DecoderMode.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -236,20 +237,30 @@ double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD) {
     const bool ptuOk = pts.pointPtuOk[f] != 0;
     const bool gpsOk = pts.pointGpsTimeOk[f] != 0;
     const WindVector wind = store.flight.currentWind;
-    if (ctx_.outputs.NmeaOutputOn() && statusOk && gpsOk) {
-        ctx_.outputs.SendNmeaPosition(bestPoint.latitude, bestPoint.longitude, bestPoint.height,
-                                      wind.direction, wind.speed, best, bestCount);
-    }
-    if (ctx_.outputs.LiveKmlOn() && statusOk && ptuOk && gpsOk) {
+    DecodedFix fix;
+    fix.position = bestPoint;
+    fix.direction = wind.direction;
+    fix.speed = wind.speed;
+    fix.nmeaResidual = best;
+    fix.nmeaSatellites = bestCount;
+    fix.toNmea = statusOk && gpsOk;
+    fix.toLiveKml = statusOk && ptuOk && gpsOk;
+    if (fix.toLiveKml) {
         // Measurements are unknown until the calibration is complete; without a pressure the
-        // height is the solved one.
+        // height is the solved one. The NMEA sentences carry the solved height.
+        DecodedFix kml = fix;
         const double pressure = KnownPressure(store, f);
         const bool calibrated = store.calibration.Complete();
-        ctx_.outputs.PublishLiveFix(
-            {bestPoint.latitude, bestPoint.longitude,
-             std::isnan(pressure) ? bestPoint.height : PressureAltitude(pressure), wind.speed,
-             wind.direction, wind.climb, calibrated ? Rs92PressureOf(store, f) : kUnknownValue,
-             calibrated ? Rs92Temperature(store, f) : kUnknownValue});
+        kml.toNmea = false;
+        kml.position.height = std::isnan(pressure) ? bestPoint.height : PressureAltitude(pressure);
+        kml.climb = wind.climb;
+        kml.pressure = calibrated ? Rs92PressureOf(store, f) : kUnknownValue;
+        kml.temperature = calibrated ? Rs92Temperature(store, f) : kUnknownValue;
+        fix.toLiveKml = false;
+        ctx_.publisher.Publish(fix);
+        ctx_.publisher.Publish(kml);
+    } else {
+        ctx_.publisher.Publish(fix);
     }
     return best;
 }
@@ -277,9 +288,9 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
     const double lat = pts.pointLat[f];
     const double lon = pts.pointLon[f];
     const double alt = pts.pointHeight[f];
-    if (ctx_.outputs.MemoryMapOn() && statusOk && ptuOk && gpsOk && delta < kMaxMemoryMapDelta) {
-        ctx_.outputs.AddMemoryMapPoint(lat, lon, static_cast<float>(alt));
-    }
+    DecodedFix fix;
+    fix.position = {lat, lon, alt};
+    fix.toMemoryMap = statusOk && ptuOk && gpsOk && delta < kMaxMemoryMapDelta;
     // The point carries a position for the track displays and outputs when it solved.
     pts.pointPositionOk[f] = statusOk && gpsOk && delta > 0 && delta < kMaxFileDelta;
 
@@ -293,9 +304,8 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
         if (delta < kNoSolutionDelta) {
             flight.lastGoodPosition = {lat, lon, alt};
             flight.lastGoodPositionTime = ctx_.clock.now();
-            if (ctx_.outputs.FinderOpen()) {
-                ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
-            }
+            fix.toFinder = true;
+            fix.landing = flight.landingPrediction;
         }
     }
 
@@ -317,6 +327,7 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
             pts.windProfileDir[slot] = wind.direction;
         }
     }
+    ctx_.publisher.Publish(fix);
 }
 
 void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pressure) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/decoders/DecoderContext.h"
 #include "core/gps/OrbitTable.h"
 
 namespace teltrace {
@@ -20,7 +21,7 @@ namespace teltrace {
 struct SondeStore;
 struct Settings;
 class SessionFiles;
-class FrameOutputs;
+class FixPublisher;
 class TrackRegressions;
 class Clock;
 class UiHost;
@@ -29,7 +30,7 @@ struct Rs92GpsContext {
     SondeStore& store;
     Settings& settings;
     SessionFiles& files;
-    FrameOutputs& outputs;
+    FixPublisher& publisher;
     TrackRegressions& regressions;
     const Clock& clock;
     UiHost& ui;
@@ -52,9 +53,13 @@ struct LaunchData {
 inline constexpr double kDefaultRangeFactor = 1.047605;
 inline constexpr double kNoSolutionDelta = 1e44;
 
-class Rs92GpsSolution {
+class Rs92GpsSolution final : public RawGpsSolver {
   public:
     explicit Rs92GpsSolution(const Rs92GpsContext& context) : ctx_(context) {}
+
+    // What the RS92 decoder calls for each frame.
+    bool Armed() const override { return gpsArmed != 0; }
+    void SolveFrame(int point) override { ProcessRs92GpsFrame(point); }
 
     int32_t gpsArmed = 0;
     int32_t referencePrn = -1;

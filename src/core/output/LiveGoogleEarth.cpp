@@ -17,6 +17,13 @@ bool LiveGoogleEarth::On() const {
     return settings_.geServer != 0;
 }
 
+void LiveGoogleEarth::FixPublished(const DecodedFix& fix) {
+    if (!On()) return;
+    document.UpdateLiveDocument({fix.position.latitude, fix.position.longitude, fix.position.height,
+                                 fix.speed, fix.direction, fix.climb, fix.pressure,
+                                 fix.temperature});
+}
+
 bool LiveGoogleEarth::StartServer() {
     // The log and the (unused) root folder lie in the log directory.
     server.SetLogDirectory(settings_.logDirectory);

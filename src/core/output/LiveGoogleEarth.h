@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/model/FixPublisher.h"
 #include "core/output/CHTTPServer.h"
 #include "core/output/LiveKmlDocument.h"
 
@@ -18,7 +19,7 @@ inline constexpr int kLiveServerPort = 4190;
 inline constexpr int kLiveServerTimeoutMs = 10 * 1000;
 inline constexpr const char* kLiveServerDefaultDocument = "aerimark_google.kml";
 
-class LiveGoogleEarth {
+class LiveGoogleEarth final : public FixSubscriber {
   public:
     LiveGoogleEarth(Settings& settings, const FlightValues& flight, UiHost& ui);
 
@@ -30,6 +31,8 @@ class LiveGoogleEarth {
 
     // Whether the decoders rebuild the live document (the GEserver setting).
     bool On() const;
+    // A decoded fix rebuilds the live document while the setting is on.
+    void FixPublished(const DecodedFix& fix) override;
     // "Live G-E server": flips the setting and starts or stops the server.
     void ToggleServer();
     // At program start with the setting on: start, and begin with an empty document.

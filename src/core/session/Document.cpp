@@ -3,10 +3,6 @@
 #include <cstdio>
 
 #include "core/decoders/DecoderRegistry.h"
-#include "core/decoders/dfm/DfmDecoder.h"
-#include "core/decoders/imet/ImetDecoder.h"
-#include "core/decoders/m10/M10Decoder.h"
-#include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/AudioInput.h"
 #include "core/interfaces/Clock.h"
@@ -43,23 +39,28 @@ constexpr std::string_view kLogDirectoryTooLong =
 
 CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     : files(settings, store.flight, services.clock),
-      regressions(store, settings.decode, TrackRulesOf, settings.launchLat, services.ui),
+      regressions(store, settings.decode, TrackRulesOf, settings.launchLat,
+                  [&ui = services.ui] { ui.redrawAllViews(); }),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
-      gps({store, settings, files, outputs, regressions, services.clock, services.ui}),
+      gps({store, settings, files, publisher, regressions, services.clock, services.ui}),
       googleEarth(settings, store.flight, services.ui),
       nmea(settings, gps.gpsArmed, services.ui, services.clock, services.serialPorts),
-      localGps({settings, store.flight, files, finder, gps.gpsArmed, running, services.clock,
-                services.ui, services.serialPorts}),
+      localGps({settings, store.flight, files,
+                [this](const GeoPosition& reference, double course) {
+                    finder.SetReference(reference, course);
+                },
+                gps.gpsArmed, running, services.clock, services.ui, services.serialPorts}),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
       saveSettingsAtExit_(services.saveSettingsAtExit),
       soundCard_(services.audioInput),
       openFileSource_(services.openFileSource),
-      implausibleCounter_(store, settings.decode) {
-    const DecoderContext context{store,  settings, files,   outputs,       regressions,
-                                 clock_, ui_,      running, signalDisplay, analogue};
+      implausibleCounter_(store, settings.decode),
+      infoWindow_([this](const DecodedFix&) { ui_.refreshInfoWindow(); }) {
+    const DecoderContext context{store, settings, files,         publisher, regressions, clock_,
+                                 ui_,   running,  signalDisplay, analogue,  &gps};
     for (const FamilyDescriptor* family : Families()) {
         decoders_[static_cast<size_t>(family->mode)] = CreateDecoder(family->mode, context);
     }
@@ -67,15 +68,16 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     regressions.SetRs92Pressure([this](int64_t point) {
         return Rs92PressureOf(store.calibration, store.points.PointAt(point).ptuRaw);
     });
-    // Counted before any other observer hears of the point.
-    outputs.AddPointObserver(&implausibleCounter_);
+    // The outputs of a decoded fix; the publisher runs its steps in their fixed order. The
+    // implausible measurements are counted before any other observer hears of the point.
+    publisher.Subscribe(FixStep::Nmea, &nmea);
+    publisher.Subscribe(FixStep::LiveKml, &googleEarth);
+    publisher.Subscribe(FixStep::Finder, &finder);
+    publisher.Subscribe(FixStep::InfoWindow, &infoWindow_);
+    publisher.Subscribe(FixStep::PointAdded, &implausibleCounter_);
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
-    outputs.AttachFinder(&finder);
-    outputs.AttachGps(&gps);
-    outputs.AttachLiveGoogleEarth(&googleEarth);
-    outputs.AttachNmea(&nmea);
     if (!settings.mapname.empty()) map.LoadCalibration();
     googleEarth.StartIfEnabled();
 }
@@ -133,28 +135,13 @@ SampleDecoder* CTeltraceDoc::DecoderFor(int32_t mode) const {
     return decoders_[static_cast<size_t>(mode)].get();
 }
 
-Rs41Decoder* CTeltraceDoc::Rs41() const {
-    // Tests and tools may install another decoder behind the mode; that one is no RS41.
-    return dynamic_cast<Rs41Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Rs41)));
-}
-
-M10Decoder* CTeltraceDoc::M10() const {
-    return dynamic_cast<M10Decoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::M10)));
-}
-
-DfmDecoder* CTeltraceDoc::Dfm(DecoderMode mode) const {
-    return dynamic_cast<DfmDecoder*>(DecoderFor(static_cast<int32_t>(mode)));
-}
-
-ImetDecoder* CTeltraceDoc::Imet() const {
-    return dynamic_cast<ImetDecoder*>(DecoderFor(static_cast<int32_t>(DecoderMode::Imet)));
-}
-
 void CTeltraceDoc::SelectMode(DecoderMode mode) {
     if (running) return;
     settings.decode = static_cast<int32_t>(mode);
-    if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = 0;
-    if (mode == DecoderMode::Imet && Imet()) Imet()->ClearSearchPause();
+    if (SampleDecoder* decoder = DecoderFor(settings.decode)) {
+        decoder->Selected(false);
+        decoder->ResumeSearch();
+    }
 }
 
 void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
@@ -162,16 +149,15 @@ void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
     settings.decode = static_cast<int32_t>(mode);
     const std::string_view sondeTypeTag = FamilyOf(mode).sondeTypeTag;
     if (!sondeTypeTag.empty()) store.flight.sondeTypeTag = sondeTypeTag;
-    if (mode == DecoderMode::Rs41 && Rs41()) Rs41()->rs41SpeakerAudio = speakerAudio ? 1 : 0;
+    SampleDecoder* decoder = DecoderFor(settings.decode);
+    if (decoder) decoder->Selected(speakerAudio);
     StartCapture();
-    if (mode == DecoderMode::Imet && Imet()) Imet()->ClearSearchPause();
+    if (decoder) decoder->ResumeSearch();
 }
 
 void CTeltraceDoc::StartLastMode() {
     if (running) return;
-    if (settings.decode == static_cast<int32_t>(DecoderMode::Rs41) && Rs41()) {
-        Rs41()->rs41SpeakerAudio = 0;
-    }
+    if (SampleDecoder* decoder = DecoderFor(settings.decode)) decoder->Selected(false);
     StartCapture();
 }
 
@@ -226,7 +212,10 @@ void CTeltraceDoc::ResetSessionState() {
     files.CloseM10PilotFile();
     files.ResetWriteFailures();
     for (const auto& decoder : decoders_) {
-        if (decoder) decoder->ResetForCaptureStart();
+        if (decoder) {
+            decoder->ResetCounts();
+            decoder->ResetForCaptureStart();
+        }
     }
 }
 

@@ -12,21 +12,21 @@
 
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/PointMeasurements.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/display/MapState.h"
-#include "core/display/SignalDisplay.h"
 #include "core/display/SondeFinder.h"
 #include "core/gps/LocalGpsLink.h"
 #include "core/gps/NmeaOutput.h"
 #include "core/gps/Rs92GpsSolution.h"
 #include "core/model/AnalogueRecords.h"
 #include "core/model/DecoderMode.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/LiveGoogleEarth.h"
 #include "core/output/SessionFiles.h"
 #include "core/session/CapturePipeline.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -35,10 +35,6 @@ class Clock;
 class SettingsStore;
 class UiHost;
 class JpegDecoder;
-class Rs41Decoder;
-class M10Decoder;
-class DfmDecoder;
-class ImetDecoder;
 
 inline constexpr int kDeviceSlots = 6;
 
@@ -74,7 +70,7 @@ class CTeltraceDoc {
     SondeStore store;
     AnalogueRecords analogue;
     SessionFiles files;
-    FrameOutputs outputs;
+    FixPublisher publisher{store.points};
     TrackRegressions regressions;
     SondeFinder finder;
     SignalDisplay signalDisplay;
@@ -142,12 +138,6 @@ class CTeltraceDoc {
 
     int32_t DecoderModeNumber() const { return settings.decode; }
     SampleDecoder* DecoderFor(int32_t mode) const;
-    // The real RS41 decoder, or nothing when another decoder was installed behind the mode.
-    Rs41Decoder* Rs41() const;
-    // The real M2K2/M10/M20 and DFM decoders (DFM-06 and DFM-09 each have one), likewise.
-    M10Decoder* M10() const;
-    DfmDecoder* Dfm(DecoderMode mode) const;
-    ImetDecoder* Imet() const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
 
   private:
@@ -174,6 +164,7 @@ class CTeltraceDoc {
     CapturePipeline pipeline_;
     std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
     ImplausibleMeasurementCounter implausibleCounter_;
+    FixCallback infoWindow_;
 };
 
 }  // namespace teltrace

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/interfaces/Clock.h"
+#include "core/util/Calendar.h"
 #include "core/util/Text.h"
 
 namespace teltrace {

@@ -10,6 +10,7 @@
 #include "FlightModel.h"
 #include "Modem.h"
 #include "core/util/NumericHelpers.h"
+#include "support/DecoderAccess.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -89,7 +90,7 @@ struct DfmFrames : ::testing::Test {
     test::TempDir logs;
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
-    DfmDecoder& dfm = *doc.Dfm(DecoderMode::Dfm06);
+    DfmDecoder& dfm = test::Present(test::Dfm(doc, DecoderMode::Dfm06));
     std::string heading = "6978";  // 270.00 degrees
 
     void SetUp() override {
@@ -484,7 +485,7 @@ TEST_F(DfmFrames, RealDfm06Recording) {
     constexpr double kTemperatureTolerance = 2.0;
     for (const DecoderMode mode : {DecoderMode::Dfm06, DecoderMode::Dfm09}) {
         const char* name = mode == DecoderMode::Dfm06 ? "DFM-06 mode" : "DFM-09 mode";
-        DfmDecoder& decoder = *doc.Dfm(mode);
+        DfmDecoder& decoder = test::Present(test::Dfm(doc, mode));
         doc.settings.decode = static_cast<int32_t>(mode);
         doc.store.ResetAtCaptureStart(true);
         decoder.ClearBlockStore();

@@ -13,6 +13,7 @@
 #include "core/display/CommandTable.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "support/DecoderAccess.h"
 #include "support/FakeAudioInput.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -31,25 +32,27 @@ std::string ReadText(const std::string& path) {
 }
 
 // Collects the points announced to the observers.
-struct Announced : PointObserver {
+struct Announced : FixSubscriber {
     std::vector<int> points;
-    void PointAdded(int index) override { points.push_back(index); }
+    void FixPublished(const DecodedFix& fix) override {
+        if (fix.point >= 0) points.push_back(fix.point);
+    }
 };
 
 struct ImetMessages : ::testing::Test {
     test::TempDir logs;
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
-    ImetDecoder& imet = *doc.Imet();
+    ImetDecoder& imet = test::Present(test::Imet(doc));
     Announced announced;
 
     void SetUp() override {
         doc.settings.logDirectory = logs.slashed();
         doc.settings.decode = static_cast<int32_t>(DecoderMode::Imet);
         doc.store.ResetAtCaptureStart(true);
-        doc.outputs.AddPointObserver(&announced);
+        doc.publisher.Subscribe(FixStep::PointAdded, &announced);
     }
-    void TearDown() override { doc.outputs.RemovePointObserver(&announced); }
+    void TearDown() override { doc.publisher.Unsubscribe(FixStep::PointAdded, &announced); }
 
     static std::vector<uint8_t> Gps(double lat, double lon, int altitudeField, int second = 5) {
         std::vector<uint8_t> b(18);
@@ -230,18 +233,18 @@ TEST_F(ImetMessages, StartCommandAndModeButtonClearTheSearchPause) {
     test::TestDocument live(&input);
     CTeltraceDoc& d = *live.doc;
     d.settings.logDirectory = logs.slashed();
-    ASSERT_TRUE(d.Imet());
+    ASSERT_TRUE(test::Imet(d));
     const std::vector<uint16_t> c = Characters(Gps(52.25, 13.5, 5300));
-    ASSERT_TRUE(d.Imet()->DecodeMessage(c));
-    EXPECT_GT(d.Imet()->SearchCountdown(), 0);
+    ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
+    EXPECT_GT(test::Imet(d)->SearchCountdown(), 0);
     CommandOf(CommandId::ModeImet).run(d);
-    EXPECT_EQ(d.Imet()->SearchCountdown(), 0);
+    EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
     EXPECT_TRUE(CommandChecked(CommandOf(CommandId::StartImet), d));
 
-    ASSERT_TRUE(d.Imet()->DecodeMessage(c));
+    ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
     CommandOf(CommandId::StartImet).run(d);
     ASSERT_TRUE(d.running);
-    EXPECT_EQ(d.Imet()->SearchCountdown(), 0);
+    EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
     EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");
     d.StopCapture();
 }

@@ -10,8 +10,8 @@
 #include "Modem.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -36,15 +36,13 @@ FlightParameters SouthWest() {
 
 struct Lms6Messages : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
-    Lms6Decoder& lms6 = dynamic_cast<Lms6Decoder&>(*doc.DecoderFor(8));
+    test::DecoderRig<Lms6Decoder> doc{DecoderMode::Lms6};
+    Lms6Decoder& lms6 = doc.decoder;
     FlightModel model{SouthWest()};
     Lms6Module module{Lms6Options{}, model};
 
     void SetUp() override {
         doc.settings.logDirectory = logs.slashed();
-        doc.settings.decode = static_cast<int32_t>(DecoderMode::Lms6);
         doc.store.ResetAtCaptureStart(true);
     }
     // Second k's message as the ring holds it: the message, then the characters after it.
@@ -95,7 +93,7 @@ TEST_F(Lms6Messages, AMessageFillsThePointTheRecordAndTheHexLog) {
     EXPECT_EQ(doc.store.flight.sondeserial, "LMS6-4321");
     EXPECT_EQ(doc.store.flight.lastFrameNumber, 1003);
     EXPECT_EQ(doc.store.flight.missiondatetime, "2026121512Z");
-    EXPECT_EQ(t.ui.infoRefreshes, 1);
+    EXPECT_EQ(doc.ui.infoRefreshes, 1);
 
     // Bytes 0 .. n + 13: the message, its check and the two characters after it.
     std::string hex;
@@ -118,6 +116,26 @@ TEST_F(Lms6Messages, WindAndClimbComeFromTheTrack) {
     EXPECT_NEAR(doc.store.flight.climbRate, 5, 1e-6);
     EXPECT_NEAR(doc.store.record.vspeed, 5, 1e-6);
     EXPECT_EQ(doc.store.record.windspeed, p.pointWindSpeed[45]);
+}
+
+// The decoder counts what its frame processing made of each message; a message with another
+// header is no frame of this family and is not counted as found.
+TEST_F(Lms6Messages, FrameResultsAreCounted) {
+    const std::vector<uint8_t> good = Held(1);
+    std::vector<uint8_t> badCheck = Held(1);
+    badCheck[19] ^= 0x10;
+    std::vector<uint8_t> otherHeader = Held(1);
+    otherHeader[2] = 'M';
+    EXPECT_TRUE(lms6.DecodeMessage(good));
+    EXPECT_FALSE(lms6.DecodeMessage(badCheck));
+    EXPECT_FALSE(lms6.DecodeMessage(otherHeader));
+    EXPECT_FALSE(lms6.DecodeMessage(std::span(good).first(60 + 13)));  // one byte short
+    const FrameCounts& counts = lms6.Counts();
+    EXPECT_EQ(counts.found, 3);
+    EXPECT_EQ(counts.ok, 1);
+    EXPECT_EQ(counts.checkFailed, 1);
+    EXPECT_EQ(counts.badLength, 1);
+    EXPECT_EQ(counts.implausible, 0);
 }
 
 TEST_F(Lms6Messages, LengthCheckHeaderAndShortInputAreRefused) {
@@ -143,14 +161,14 @@ TEST_F(Lms6Messages, LengthCheckHeaderAndShortInputAreRefused) {
     doc.store.points.pointCount = 4;
     doc.store.points.pointStatusOk[4] = 1;
     const CurrentSondeRecord before = doc.store.record;
-    const int refreshes = t.ui.infoRefreshes;
+    const int refreshes = doc.ui.infoRefreshes;
     std::vector<uint8_t> bad = Held(1);
     bad[19] ^= 0x10;
     EXPECT_FALSE(lms6.DecodeMessage(bad));
     EXPECT_EQ(doc.store.points.pointCount, 4);
     EXPECT_EQ(doc.store.points.pointStatusOk[4], 0);  // the point's flags are cleared
     EXPECT_EQ(doc.store.record.frame, before.frame);
-    EXPECT_EQ(t.ui.infoRefreshes, refreshes + 1);
+    EXPECT_EQ(doc.ui.infoRefreshes, refreshes + 1);
 
     std::vector<uint8_t> rm = Held(1);
     rm[2] = 'M';

@@ -7,9 +7,10 @@
 #include "FlightModel.h"
 #include "MeteomodemModule.h"
 #include "Modem.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
+#include "support/DecoderAccess.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -93,7 +94,7 @@ struct M10Frames : ::testing::Test {
     test::TempDir logs;
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
-    M10Decoder& m10 = *doc.M10();
+    M10Decoder& m10 = test::Present(test::M10(doc));
 
     void SetUp() override {
         doc.settings.logDirectory = logs.slashed();

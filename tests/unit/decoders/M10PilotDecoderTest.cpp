@@ -24,9 +24,11 @@ std::string ReadText(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-struct Announced : PointObserver {
+struct Announced : FixSubscriber {
     std::vector<int> points;
-    void PointAdded(int index) override { points.push_back(index); }
+    void FixPublished(const DecodedFix& fix) override {
+        if (fix.point >= 0) points.push_back(fix.point);
+    }
 };
 
 void Put(std::vector<uint8_t>& f, int p, int width, uint32_t v) {
@@ -62,11 +64,11 @@ struct M10PilotFrames : ::testing::Test {
     void SetUp() override {
         doc.settings.logDirectory = logs.slashed();
         doc.StartDecoding(DecoderMode::M10Pilot);
-        doc.outputs.AddPointObserver(&announced);
+        doc.publisher.Subscribe(FixStep::PointAdded, &announced);
     }
     void TearDown() override {
         doc.StopCapture();
-        doc.outputs.RemovePointObserver(&announced);
+        doc.publisher.Unsubscribe(FixStep::PointAdded, &announced);
     }
     M10PilotDecoder& Pilot() {
         return *dynamic_cast<M10PilotDecoder*>(

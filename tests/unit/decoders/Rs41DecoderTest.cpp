@@ -13,6 +13,7 @@
 #include "core/decoders/rs41/Rs41Ptu.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "support/DecoderAccess.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -81,7 +82,7 @@ struct Rs41Frames : ::testing::Test {
         doc.settings.logDirectory = logs.slashed();
         doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
         doc.store.ResetAtCaptureStart(true);
-        doc.Rs41()->ResetForCaptureStart();
+        test::Rs41(doc)->ResetForCaptureStart();
     }
 
     // Frame `index` of a synthesized flight, descrambled: bytes 8 .. 324.
@@ -94,7 +95,7 @@ struct Rs41Frames : ::testing::Test {
         }
         return {bytes.begin() + kRs41FirstBufferedByte, bytes.end()};
     }
-    void Process(int index) { doc.Rs41()->ProcessFrame(Frame(index).data()); }
+    void Process(int index) { test::Rs41(doc)->ProcessFrame(Frame(index).data()); }
     std::string Read(const std::string& name) {
         const auto bytes = test::ReadBytes(logs / name);
         return {bytes.begin(), bytes.end()};
@@ -103,7 +104,7 @@ struct Rs41Frames : ::testing::Test {
 
 TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
     const std::vector<uint8_t> frame = Frame(0);
-    doc.Rs41()->ProcessFrame(frame.data());
+    test::Rs41(doc)->ProcessFrame(frame.data());
     EXPECT_EQ(doc.store.points.pointCount, 1);
     // The serial arrives with this frame, so its raw line still goes to the unnamed file.
     std::string expected;
@@ -151,17 +152,17 @@ TEST_F(Rs41Frames, ReedSolomonCorrectsUpToTwelveBytesPerCodeWord) {
         SetUp();
         doc.settings.errorCorrection = c.errorCorrection ? 1 : 0;
         const std::vector<uint8_t> received = hit(sent, c.perWord, 59);
-        doc.Rs41()->ProcessFrame(received.data());
+        test::Rs41(doc)->ProcessFrame(received.data());
         const int n = doc.store.points.pointCount - 1;
         EXPECT_EQ(doc.store.record.blockFlags, c.blockFlags) << c.perWord;
         EXPECT_EQ(doc.store.points.pointRsCorrected[static_cast<size_t>(n)], c.corrected);
         EXPECT_EQ(doc.store.record.rsCorrected, c.corrected);
-        EXPECT_EQ(doc.Rs41()->RsCorrected(), c.corrected);
+        EXPECT_EQ(test::Rs41(doc)->RsCorrected(), c.corrected);
     }
     // The raw line holds the corrected frame.
     SetUp();
     const std::vector<uint8_t> received = hit(sent, 12, 59);
-    doc.Rs41()->ProcessFrame(received.data());
+    test::Rs41(doc)->ProcessFrame(received.data());
     std::string expected;
     for (const uint8_t b : sent)
         expected += Format("%02X ", b);
@@ -258,11 +259,11 @@ TEST_F(Rs41Frames, Fragment33SwitchesToPressureFromHeight) {
     options.noPressureSensor = true;
     for (int i = 0; i < 33; ++i)
         Process(i);
-    EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 0);
+    EXPECT_EQ(test::Rs41(doc)->rs41NoPressureSensor, 0);
     EXPECT_NE(doc.store.points.pointPressure[32],
               PressureFromHeight(doc.store.points.pointHeight[32]));
     Process(33);
-    EXPECT_EQ(doc.Rs41()->rs41NoPressureSensor, 1);
+    EXPECT_EQ(test::Rs41(doc)->rs41NoPressureSensor, 1);
     Process(34);
     EXPECT_DOUBLE_EQ(doc.store.points.pointPressure[34],
                      PressureFromHeight(doc.store.points.pointHeight[34]));
@@ -359,10 +360,10 @@ Decoded Decode(const std::vector<uint8_t>& audio, bool speaker, bool errorCorrec
     doc.settings.errorCorrection = errorCorrection ? 1 : 0;
     doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
     doc.store.ResetAtCaptureStart(true);
-    doc.Rs41()->rs41SpeakerAudio = speaker;
-    doc.Rs41()->ResetForCaptureStart();
+    test::Rs41(doc)->rs41SpeakerAudio = speaker;
+    test::Rs41(doc)->ResetForCaptureStart();
     for (const uint8_t s : audio)
-        doc.Rs41()->ProcessRs41Sample(s);
+        test::Rs41(doc)->ProcessRs41Sample(s);
     Decoded d;
     const PointHistory& p = doc.store.points;
     d.points = p.pointCount;
@@ -427,7 +428,7 @@ TEST(Rs41Audio, FramesDecodedAgainstNoise) {
 // full scan of the ring at every sample, also after a capture start moves the ring index.
 TEST(Rs41Audio, SpeakerThresholdEqualsAFullScan) {
     test::TestDocument t;
-    Rs41Decoder& d = *t.doc->Rs41();
+    Rs41Decoder& d = test::Present(test::Rs41(*t.doc));
     d.rs41SpeakerAudio = 1;
     std::mt19937 rng(5);
     std::vector<int32_t> history(512, 0);  // the ring starts all zero

@@ -34,9 +34,11 @@ uint32_t Bits(float value) {
     return bits;
 }
 
-struct Announced : PointObserver {
+struct Announced : FixSubscriber {
     std::vector<int> points;
-    void PointAdded(int index) override { points.push_back(index); }
+    void FixPublished(const DecodedFix& fix) override {
+        if (fix.point >= 0) points.push_back(fix.point);
+    }
 };
 
 // Messages straight into a decoder of either variant, as while capture runs.
@@ -50,11 +52,11 @@ struct SrsMessages : ::testing::Test {
         doc.settings.logDirectory = logs.slashed();
         doc.store.ResetAtCaptureStart(true);
         doc.running = true;
-        doc.outputs.AddPointObserver(&announced);
+        doc.publisher.Subscribe(FixStep::PointAdded, &announced);
     }
     void TearDown() override {
         doc.running = false;
-        doc.outputs.RemovePointObserver(&announced);
+        doc.publisher.Unsubscribe(FixStep::PointAdded, &announced);
     }
     SrsDecoder& Decoder(SrsVariant v) {
         const DecoderMode mode = v == SrsVariant::C34 ? DecoderMode::SrsC34 : DecoderMode::SrsC50;

@@ -7,6 +7,7 @@
 
 #include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/session/Document.h"
+#include "support/DecoderAccess.h"
 #include "support/FakeAudioInput.h"
 #include "support/TestDocument.h"
 
@@ -31,7 +32,7 @@ TEST(Commands, StartAndStopExcludeEachOther) {
     EXPECT_FALSE(Enabled(CommandId::Stop, doc));
     CommandOf(CommandId::StartRs41Speaker).run(doc);
     ASSERT_TRUE(doc.running);
-    EXPECT_EQ(doc.Rs41()->rs41SpeakerAudio, 1);
+    EXPECT_EQ(test::Rs41(doc)->rs41SpeakerAudio, 1);
     for (CommandId id :
          {CommandId::StartRs41, CommandId::Start, CommandId::ModeRs41, CommandId::SourceFromFile}) {
         EXPECT_FALSE(Enabled(id, doc));
@@ -42,7 +43,7 @@ TEST(Commands, StartAndStopExcludeEachOther) {
     // The generic start restarts the RS41 without the loudspeaker option.
     CommandOf(CommandId::Start).run(doc);
     EXPECT_TRUE(doc.running);
-    EXPECT_EQ(doc.Rs41()->rs41SpeakerAudio, 0);
+    EXPECT_EQ(test::Rs41(doc)->rs41SpeakerAudio, 0);
 }
 
 TEST(Commands, ModeButtonsCheckTheCurrentModeAndOnlyBuiltDecodersArePresent) {

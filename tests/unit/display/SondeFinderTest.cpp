@@ -9,6 +9,7 @@
 #include "core/decoders/rs41/Rs41Decoder.h"
 #include "core/display/CommandTable.h"
 #include "core/display/CoordinateFormats.h"
+#include "support/DecoderAccess.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -67,16 +68,26 @@ TEST(SondeFinder, ToggleOpensWithAFreshRecordAndClosingKeepsThePosition) {
     EXPECT_EQ(doc.finder.record.sondeLat, 1);  // refilled
 }
 
-TEST(SondeFinder, TargetThroughTheFrameOutputsWhetherOpenOrNot) {
+TEST(SondeFinder, TargetWrittenWhetherOpenOrNotAndDecodedFixesAimTheOpenWindow) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
-    EXPECT_FALSE(doc.outputs.FinderOpen());
-    doc.outputs.SetFinderTarget({50.5, 7.25, 1200}, {50.6, 7.5});
+    EXPECT_FALSE(doc.finder.Shown());
+    doc.finder.SetTarget({50.5, 7.25, 1200}, {50.6, 7.5});
     EXPECT_EQ(doc.finder.record.sondeLat, 50.5);
     EXPECT_EQ(doc.finder.record.sondeAlt, 1200);
     EXPECT_EQ(doc.finder.record.aimLon, 7.5);
+
+    // A decoder's fix moves the target only while the window is open.
+    DecodedFix fix = test::PositionFix({51.5, 8.25, 900}, 0, 0);
+    fix.landing = {51.6, 8.5};
+    doc.publisher.Publish(fix);
+    EXPECT_EQ(doc.finder.record.sondeLat, 50.5);
     RunCommand(CommandId::FinderWindow, doc);
-    EXPECT_TRUE(doc.outputs.FinderOpen());
+    EXPECT_TRUE(doc.finder.Shown());
+    doc.publisher.Publish(fix);
+    EXPECT_EQ(doc.finder.record.sondeLat, 51.5);
+    EXPECT_EQ(doc.finder.record.sondeAlt, 900);
+    EXPECT_EQ(doc.finder.record.aimLon, 8.5);
 }
 
 TEST(SondeFinder, HousekeepingAndCoordinateCommandsRefreshTheOpenWindow) {
@@ -130,14 +141,14 @@ TEST(SondeFinder, DecodedFramesMoveTheTargetWhileTheWindowIsOpen) {
     doc.settings.logDirectory = logs.slashed();
     doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
     doc.store.ResetAtCaptureStart(true);
-    doc.Rs41()->ResetForCaptureStart();
+    test::Rs41(doc)->ResetForCaptureStart();
     const sondegen::FlightModel model{sondegen::FlightParameters{}};
     const sondegen::Rs41Module module(sondegen::Rs41Options{}, model);
     auto process = [&](int index) {
         std::vector<uint8_t> bytes = module.Frame(index).bytes;
         for (int p = kRs41FirstBufferedByte; p < static_cast<int>(bytes.size()); ++p)
             bytes[static_cast<size_t>(p)] ^= Rs41Decoder::WhiteningByte(p);
-        doc.Rs41()->ProcessFrame(bytes.data() + kRs41FirstBufferedByte);
+        test::Rs41(doc)->ProcessFrame(bytes.data() + kRs41FirstBufferedByte);
     };
 
     process(0);

@@ -8,6 +8,7 @@
 #include "core/display/WindBarb.h"
 #include "core/session/Document.h"
 #include "core/util/Text.h"
+#include "support/DecoderAccess.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -331,7 +332,7 @@ TEST(ViewPainter, SignalDisplaysDrawTheRingsTheDecodersWrite) {
     EXPECT_EQ(pilot.polylines[2].pen, Rgb(0, 255, 0));
 
     // The RS41 from loudspeaker audio: its two traces below the baseline.
-    v.doc.Rs41()->rs41SpeakerAudio = 1;
+    test::Rs41(v.doc)->rs41SpeakerAudio = 1;
     for (int j = 0; j < 600; ++j) {
         v.doc.DecoderFor(7)->ProcessSample(static_cast<uint8_t>(j % 20 < 10 ? 28 : 228));
     }
@@ -344,7 +345,8 @@ TEST(ViewPainter, SignalDisplaysDrawTheRingsTheDecodersWrite) {
     EXPECT_EQ(rs41.polylines[2].pen, Rgb(0, 0, 255));
     const int slot = 599 % 512;
     EXPECT_EQ(rs41.polylines[0].points[slot].y, 200 - 100);
-    EXPECT_EQ(rs41.polylines[1].points[slot].y, 200 + v.doc.Rs41()->SpeakerEdgeDisplay()[slot]);
+    EXPECT_EQ(rs41.polylines[1].points[slot].y,
+              200 + test::Rs41(v.doc)->SpeakerEdgeDisplay()[slot]);
     EXPECT_EQ(rs41.polylines[2].points[slot].y, 200 + 200 / 7);
 }
 

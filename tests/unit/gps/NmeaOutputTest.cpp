@@ -66,7 +66,7 @@ TEST(NmeaOutput, ToggleOpensThePortAndDecodersSendThroughIt) {
     CTeltraceDoc& doc = *t.doc;
     doc.settings.gpsOutPort = 7;
     doc.settings.gpsOutRate = 9600;
-    EXPECT_FALSE(doc.outputs.NmeaOutputOn());
+    EXPECT_FALSE(doc.nmea.Enabled());
 
     doc.nmea.Toggle();
     ASSERT_TRUE(doc.nmea.PortOpen());
@@ -74,16 +74,16 @@ TEST(NmeaOutput, ToggleOpensThePortAndDecodersSendThroughIt) {
     EXPECT_EQ(ports.line.rate, 9600);
     EXPECT_EQ(ports.line.timeouts.writeTotalMs, 200);
     EXPECT_EQ(ports.line.timeouts.readTotalMs, 25);
-    EXPECT_TRUE(doc.outputs.NmeaOutputOn());
+    EXPECT_TRUE(doc.nmea.Enabled());
 
-    doc.outputs.SendNmeaPosition(-33.5, 18.25, 1234.5, 200, 10, 0, 0);
+    doc.publisher.Publish(test::PositionFix({-33.5, 18.25, 1234.5}, 200, 10));
     ASSERT_EQ(ports.line.writes.size(), 2u);  // one write per sentence
     EXPECT_EQ(ports.line.writes[0].substr(0, 6), "$GPRMC");
 
     // Both sentences off: nothing is written though the port is open.
     doc.settings.noGprmc = 1;
     doc.settings.noGpgga = 1;
-    doc.outputs.SendNmeaPosition(-33.5, 18.25, 1234.5, 200, 10, 0, 0);
+    doc.publisher.Publish(test::PositionFix({-33.5, 18.25, 1234.5}, 200, 10));
     EXPECT_EQ(ports.line.writes.size(), 2u);
 
     doc.nmea.Toggle();
@@ -109,7 +109,7 @@ TEST(NmeaOutput, PortFailuresShowTheirMessageAndDisarmGps) {
         // The toggle stays on with no port; fixes are dropped.
         EXPECT_EQ(t.doc->settings.gpsOutEnable, 1);
         EXPECT_FALSE(t.doc->nmea.PortOpen());
-        t.doc->outputs.SendNmeaPosition(1, 1, 1, 1, 1, 0, 0);
+        t.doc->publisher.Publish(test::PositionFix({1, 1, 1}, 1, 1));
     }
 }
 

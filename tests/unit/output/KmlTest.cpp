@@ -327,10 +327,14 @@ TEST(LiveKml, DecodersRebuildTheDocumentOnlyWhileTheServerSettingIsOn) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
     const LiveFix fix{52.0, 13.0, 1000, 1, 2, 3, 900, 10};
-    EXPECT_FALSE(doc.outputs.LiveKmlOn());
+    const DecodedFix decoded = test::PositionFix({52.0, 13.0, 1000}, 2, 1, 3, 900, 10);
+    EXPECT_FALSE(doc.googleEarth.On());
+    const auto before = doc.googleEarth.document.text.Current();
+    doc.publisher.Publish(decoded);
+    EXPECT_EQ(doc.googleEarth.document.text.Current(), before);
     doc.settings.geServer = 1;
-    ASSERT_TRUE(doc.outputs.LiveKmlOn());
-    doc.outputs.PublishLiveFix(fix);
+    ASSERT_TRUE(doc.googleEarth.On());
+    doc.publisher.Publish(decoded);
     EXPECT_EQ(*doc.googleEarth.document.text.Current(),
               BuildLiveKml(fix, doc.settings, doc.store.flight));
 }

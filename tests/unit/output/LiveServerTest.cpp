@@ -438,7 +438,7 @@ TEST(LiveServerCommand, TogglesTheServerAndReportsInTheStatusBar) {
     EXPECT_TRUE(CommandChecked(toggle, doc));
     ASSERT_TRUE(doc.googleEarth.ServerRunning());
     EXPECT_EQ(t.ui.status, "Working...");
-    doc.outputs.PublishLiveFix({52.0, 13.0, 1000, 1, 2, 3, 900, 10});
+    doc.publisher.Publish(test::PositionFix({52.0, 13.0, 1000}, 2, 1, 3, 900, 10));
     Client client(doc.googleEarth.server.Port());
     client.Send("GET / HTTP/1.0\r\n\r\n");
     const std::string answer = client.ReadAll();

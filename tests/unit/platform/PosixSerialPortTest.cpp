@@ -22,6 +22,7 @@
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
 #include "support/TempDir.h"
+#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -169,12 +170,12 @@ TEST(PosixSerialPort, NmeaOutputReachesTheDeviceByteExact) {
     doc.settings.gpsOutPort = *pty.Port();
     doc.nmea.Toggle();
     ASSERT_TRUE(doc.nmea.PortOpen());
-    doc.outputs.SendNmeaPosition(-33.5, 18.25, 1234.5, 200, 10, 0, 0);
+    doc.publisher.Publish(test::PositionFix({-33.5, 18.25, 1234.5}, 200, 10));
     const std::string expected =
         "$GPRMC,100000.000,A,3330.00000,S,01815.00000,E,019.4,020.0,151226,,*1C\r\n"
         "$GPGGA,100000.000,3330.0000,S,01815.0000,E,1,00,00.0,1234.5,M,0.00,M,,*4F\r\n";
     EXPECT_EQ(pty.Receive(expected.size()), expected);
-    doc.outputs.SendNmeaPosition(10, 181, 0, 0, 0, 0, 0);  // dropped
+    doc.publisher.Publish(test::PositionFix({10, 181, 0}, 0, 0));  // dropped
     doc.nmea.Toggle();
     EXPECT_EQ(pty.Available(), "");
 }

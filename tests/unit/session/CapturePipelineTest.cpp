@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/decoders/rs41/Rs41Decoder.h"
+#include "support/DecoderAccess.h"
 #include "support/FakeAudioInput.h"
 #include "support/RecordingDecoder.h"
 #include "support/TempDir.h"
@@ -322,23 +323,23 @@ TEST(CapturePipeline, AnalogueStartHasNoInformationWindow) {
 
 TEST(CapturePipeline, GenericStartAfterSpeakerStartDropsSpeakerAudio) {
     Rig r(/*fakeRs41=*/false);
-    ASSERT_NE(r.doc.Rs41(), nullptr);
+    ASSERT_NE(test::Rs41(r.doc), nullptr);
     r.doc.StartDecoding(DecoderMode::Rs41, /*speakerAudio=*/true);
     ASSERT_TRUE(r.doc.running);
-    EXPECT_EQ(r.doc.Rs41()->rs41SpeakerAudio, 1);
+    EXPECT_EQ(test::Rs41(r.doc)->rs41SpeakerAudio, 1);
     r.doc.StopCapture();
 
     r.doc.StartLastMode();
     EXPECT_TRUE(r.doc.running);
     EXPECT_EQ(r.doc.settings.decode, static_cast<int32_t>(DecoderMode::Rs41));
-    EXPECT_EQ(r.doc.Rs41()->rs41SpeakerAudio, 0);
+    EXPECT_EQ(test::Rs41(r.doc)->rs41SpeakerAudio, 0);
 }
 
 TEST(CapturePipeline, ReplacedRs41DecoderIsNotTakenForTheRealOne) {
     // The speaker option belongs to the real RS41 decoder; another one installed behind the
     // mode must be left alone by the start commands.
     Rig r;
-    EXPECT_EQ(r.doc.Rs41(), nullptr);
+    EXPECT_EQ(test::Rs41(r.doc), nullptr);
     r.doc.StartDecoding(DecoderMode::Rs41, /*speakerAudio=*/true);
     EXPECT_TRUE(r.doc.running);
     r.doc.StopCapture();

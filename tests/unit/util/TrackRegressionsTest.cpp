@@ -1,11 +1,10 @@
-#include "core/util/TrackRegressions.h"
+#include "core/decoders/common/TrackRegressions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/decoders/DecoderRegistry.h"
-#include "core/interfaces/UiHost.h"
 #include "core/util/NumericHelpers.h"
 
 namespace teltrace {
@@ -13,10 +12,10 @@ namespace {
 
 struct Regression : ::testing::Test {
     SondeStore store;
-    HeadlessUiHost ui;
+    int landingMoves = 0;
     int32_t mode = static_cast<int32_t>(DecoderMode::Rs41);
     double launchLat = 0.0;
-    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat, ui};
+    TrackRegressions regressions{store, mode, TrackRulesOf, launchLat, [this] { ++landingMoves; }};
 
     // A track moving north-east by (dLat, dLon) a frame and climbing `climb` m a frame.
     void Track(int points, double dLat, double dLon, double climb, double height0 = 1000) {
@@ -53,7 +52,7 @@ TEST_F(Regression, DescentPredictsTheLanding) {
                 store.points.pointLat[59] + 0.0001 * height / 10, 1e-9);
     EXPECT_NEAR(store.flight.landingPrediction.longitude,
                 store.points.pointLon[59] + 0.00005 * height / 10, 1e-9);
-    EXPECT_GT(ui.redraws, 0);
+    EXPECT_GT(landingMoves, 0);
 }
 
 TEST_F(Regression, TooFewUsablePointsClearTheLandingButGiveNoWind) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/output/FrameOutputs.h"
+#include "core/model/FixPublisher.h"
+#include "core/model/SignalDisplay.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -198,7 +198,9 @@ void AnalogueDecoder::EndCycle() {
     UpdateMedians(r, sonde_);
     const int32_t completed = static_cast<int32_t>(RecordIndex(r.medianCount));
     if (r.medianCount < kAnalogueRecordCapacity - 1) ++r.medianCount;
-    ctx_.outputs.NotifyAnalogueRecordAdded(completed);
+    DecodedFix fix;  // the analogue sondes keep records, not points
+    fix.analogueRecord = completed;
+    ctx_.publisher.Publish(fix);
 }
 
 void UpdateMedians(AnalogueRecords& r, AnalogueSonde sonde) {

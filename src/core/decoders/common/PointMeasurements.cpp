@@ -38,7 +38,9 @@ bool MeasurementsPublished(const SondeStore& store, int n) {
     return store.points.pointPtuOk[n] && store.calibration.Complete();
 }
 
-void ImplausibleMeasurementCounter::PointAdded(int n) {
+void ImplausibleMeasurementCounter::FixPublished(const DecodedFix& fix) {
+    const int n = fix.point;
+    if (n < 0) return;
     if (!MeasurementsPublished(store_, n) || !PointMeasurements(store_, mode_, n).AnyImpossible())
         return;
     ++store_.flight.implausiblePoints;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/output/FrameOutputs.h"
+#include "core/model/FixPublisher.h"
 #include "core/util/NumericHelpers.h"
 
 namespace teltrace {
@@ -37,12 +37,12 @@ bool MeasurementsPublished(const SondeStore& store, int point);
 
 // Counts, per flight, the points whose published measurements the atmosphere does not allow,
 // into the flight values and the current-sonde record (the information window shows it with
-// its next frame). The document registers it before any other point observer.
-class ImplausibleMeasurementCounter final : public PointObserver {
+// its next frame). The document subscribes it to the completed points before any other.
+class ImplausibleMeasurementCounter final : public FixSubscriber {
   public:
     ImplausibleMeasurementCounter(SondeStore& store, const int32_t& decoderMode)
         : store_(store), mode_(decoderMode) {}
-    void PointAdded(int point) override;
+    void FixPublished(const DecodedFix& fix) override;
 
   private:
     SondeStore& store_;

@@ -3,17 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/display/SignalDisplay.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
 #include "core/model/DecoderMode.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -291,7 +290,11 @@ void DfmDecoder::ReadFrame(int phase, bool inverted) {
     }
     // A code word with an error the code detects but cannot correct reads 'X' and makes its
     // block bad (the parser skips it); a frame without a good data block is dropped.
-    if (!good(kFirstBlockStart, kBlockDigits) && !good(kSecondBlockStart, kBlockDigits)) return;
+    if (!good(kFirstBlockStart, kBlockDigits) && !good(kSecondBlockStart, kBlockDigits)) {
+        Counted(FrameResult::CheckFailed);
+        return;
+    }
+    Counted(text.find('X') == std::string_view::npos ? FrameResult::Ok : FrameResult::CheckFailed);
 
     if (sampleCount_ - lastBlockSample_ > kFrameGap) EndCycle();
     lastBlockSample_ = sampleCount_;
@@ -450,7 +453,6 @@ void DfmDecoder::DecodeCycle() {
     pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)].clear();
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
-    pts.AdvancePoint();
     flight.lastFrameTime = now;
 
     if (running) {
@@ -476,13 +478,9 @@ void DfmDecoder::DecodeCycle() {
         record.calibrationMissing = 0;
         record.residual = 0;
         record.auxWord = 0;
-        ctx_.ui.refreshInfoWindow();
         if (climb < 0) {
             flight.landingPrediction =
                 DriftLandingPoint(latitude, longitude, altitude, windDirection, speed, climb);
-        }
-        if (ctx_.outputs.FinderOpen()) {
-            ctx_.outputs.SetFinderTarget({latitude, longitude, altitude}, flight.landingPrediction);
         }
     }
 
@@ -504,15 +502,22 @@ void DfmDecoder::DecodeCycle() {
     flight.lastGoodPosition = {latitude, longitude, altitude};
     store.calibration.calibrationMissing = 0;
     flight.lastGoodPositionTime = now;
-    if (running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(latitude, longitude, altitude, windDirection, speed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    if (running && ctx_.outputs.LiveKmlOn()) {
-        ctx_.outputs.PublishLiveFix(
-            {latitude, longitude, altitude, speed, windDirection, climb, pressure, temperature});
-    }
-    ctx_.outputs.NotifyPointAdded(n);
+
+    // The outputs follow a live capture only.
+    DecodedFix fix;
+    fix.position = {latitude, longitude, altitude};
+    fix.speed = speed;
+    fix.direction = windDirection;
+    fix.climb = climb;
+    fix.pressure = pressure;
+    fix.temperature = temperature;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = flight.landingPrediction;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
 }
 
 int32_t DfmTimeMs(int day, int hour, int minute, double seconds) {

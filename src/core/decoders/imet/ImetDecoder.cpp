@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -107,7 +106,11 @@ void ImetDecoder::CaptureStopped() {
 }
 
 void ImetDecoder::CompleteOpenPoint() {
-    if (openPoint_ >= 0) ctx_.outputs.NotifyPointAdded(openPoint_);
+    if (openPoint_ >= 0) {
+        DecodedFix completed;
+        completed.point = openPoint_;
+        ctx_.publisher.Publish(completed);
+    }
     openPoint_ = -1;
 }
 
@@ -180,7 +183,9 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     if (type == kTypeGps) {
         flight.lastFrameTime = now;
         CompleteOpenPoint();
-        pts.AdvancePoint();
+        DecodedFix opening;  // a GPS message opens the next point
+        opening.advancePoint = true;
+        ctx_.publisher.Publish(opening);
         openPoint_ = pts.pointCount;
     }
     const int p = pts.pointCount;  // the point this message writes into
@@ -262,10 +267,7 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     }
 
     flight.lastGoodPositionTime = now;
-    if (ctx_.outputs.FinderOpen()) {
-        ctx_.outputs.SetFinderTarget({pts.pointLat[p], pts.pointLon[p], pts.pointHeight[p]},
-                                     flight.landingPrediction);
-    }
+    const LatLon landing = flight.landingPrediction;
     record.hardware = flight.sondeserial;
     record.frame = 0;
     record.frameOf = 0;
@@ -275,12 +277,19 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     // families' that send finished values.
     store.calibration.calibrationMissing = 0;
     flight.lastFrameNumber = 0;
-    ctx_.ui.refreshInfoWindow();
-    if (ctx_.running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(pts.pointLat[p], pts.pointLon[p], pts.pointHeight[p],
-                                      pts.pointWindDir[p], pts.pointWindSpeed[p], kNmeaQuality1,
-                                      kNmeaQuality2);
-    }
+    // The point stays open for the messages still to come: it is announced when the next GPS
+    // message opens another one. NMEA follows a live capture only.
+    DecodedFix fix;
+    fix.position = {pts.pointLat[p], pts.pointLon[p], pts.pointHeight[p]};
+    fix.direction = pts.pointWindDir[p];
+    fix.speed = pts.pointWindSpeed[p];
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = landing;
+    fix.toNmea = ctx_.running;
+    fix.toFinder = true;
+    fix.refreshInfoWindow = true;
+    ctx_.publisher.Publish(fix);
     searchCountdown_ = length * kCharacterBits * kEntriesPerBit - kSearchResumeEarly;
     return true;
 }

@@ -68,6 +68,7 @@ class ImetDecoder final : public SampleDecoder {
     bool DecodeMessage(std::span<const uint16_t> characters);
     // The start command and the mode button clear the search pause ("the state word").
     void ClearSearchPause() { searchCountdown_ = 0; }
+    void ResumeSearch() override { ClearSearchPause(); }
 
     int32_t SearchCountdown() const { return searchCountdown_; }
 

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-#include "core/display/SignalDisplay.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -117,13 +116,16 @@ bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
 }
 
 bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck) {
-    if (message.size() < static_cast<size_t>(kCheckedOffset)) return false;
-    if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT) return false;
+    if (message.size() < static_cast<size_t>(kCheckedOffset))
+        return Counted(FrameResult::BadLength), false;
+    if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT)
+        return Counted(FrameResult::NoSync), false;
     const MessageReader m(message);
     const int n = static_cast<int>(m.U16(8));
-    if (n < kLms6MinPayload || n > kLms6MaxPayload) return false;
+    if (n < kLms6MinPayload || n > kLms6MaxPayload) return Counted(FrameResult::BadLength), false;
     const int checkEnd = n + kCheckedOffset + kCheckBytes;
-    if (message.size() < static_cast<size_t>(checkEnd + bytesBeyondCheck)) return false;
+    if (message.size() < static_cast<size_t>(checkEnd + bytesBeyondCheck))
+        return Counted(FrameResult::BadLength), false;
     const int logged = std::min(static_cast<int>(message.size()), checkEnd + kLoggedBeyondCheck);
 
     SondeStore& store = ctx_.store;
@@ -133,8 +135,8 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     const int i = pts.pointCount;
     pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
-        ctx_.ui.refreshInfoWindow();
-        return false;
+        ctx_.publisher.RefreshInfoWindow();
+        return Counted(FrameResult::CheckFailed), false;
     }
 
     const int64_t now = ctx_.clock.now();
@@ -184,9 +186,7 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     record.vspeed = flight.climbRate;
     flight.lastGoodPosition = {latitude, longitude, altitude};
     flight.lastGoodPositionTime = now;
-    if (ctx_.outputs.FinderOpen()) {
-        ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
-    }
+    const LatLon landing = flight.landingPrediction;
 
     record.hardware = flight.sondeserial;
     record.frame = frame;
@@ -199,12 +199,6 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     record.calibrationMissing = store.calibration.calibrationMissing;
     flight.lastFrameTime = now;
 
-    if (ctx_.running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(latitude, longitude, altitude, wind.direction, wind.speed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    pts.AdvancePoint();
-
     flight.missiondatetime = ctx_.files.Stem().substr(0, 11);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string line(static_cast<size_t>(logged) * 3 + 1, ' ');
@@ -215,8 +209,21 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     line.back() = '\n';
     ctx_.files.Append(SessionFile::Data, line);
 
-    ctx_.ui.refreshInfoWindow();
-    ctx_.outputs.NotifyPointAdded(i);
+    // The sonde sends no measurements for the live KML; NMEA follows a live capture only.
+    DecodedFix fix;
+    fix.position = {latitude, longitude, altitude};
+    fix.speed = wind.speed;
+    fix.direction = wind.direction;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = landing;
+    fix.toNmea = ctx_.running;
+    fix.toFinder = true;
+    fix.refreshInfoWindow = true;
+    fix.point = i;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
+    Counted(FrameResult::Ok);
     return true;
 }
 

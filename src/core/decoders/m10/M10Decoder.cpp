@@ -5,16 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/display/SignalDisplay.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -353,11 +352,14 @@ void M10Decoder::OnSync(int first, int32_t length) {
             best = phase;
         }
     }
-    if ((best < 2 || SyncAt(first + best / 2, length)) && ReadFrameAt(2 * first + best, length)) {
+    const bool synced = best < 2 || SyncAt(first + best / 2, length);
+    if (synced && ReadFrameAt(2 * first + best, length)) {
+        Counted(FrameResult::Ok);
         OnFrame();
         holdOff_ = best / 2 + (length + 4) * 8 * kBitSamples;
         return;
     }
+    if (synced) Counted(FrameResult::CheckFailed);
     // The phases of this sync word have been tried.
     holdOff_ = kBitSamples;
 }
@@ -473,7 +475,6 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     pts.SetBlockFlags(n, true, true, true, true, true, false);
     pts.pointSerial[static_cast<size_t>(n)] = v.sondeTypeTag;
     pts.pointAuxHex[static_cast<size_t>(n)].clear();
-    pts.AdvancePoint();
     flight.lastFrameTime = now;
     flight.frequencyText.clear();
     store.calibration.calibrationMissing = 0;
@@ -502,7 +503,6 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
         record.windspeed = windSpeed;
         record.winddirection = windDirection;
         record.auxWord = 0;
-        ctx_.ui.refreshInfoWindow();
     }
 
     // Position, wind and identity of the flight. The M20 carries a full position and serial
@@ -512,22 +512,26 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
                                                      windDirection, windSpeed, v.vertical);
     }
     const GeoPosition position{v.latitude, v.longitude, v.altitude};
-    if (running && ctx_.outputs.FinderOpen()) {
-        ctx_.outputs.SetFinderTarget(position, flight.landingPrediction);
-    }
     flight.lastGoodPosition = position;
     flight.currentWind = {windDirection, windSpeed, v.vertical};
     flight.lastFrameNumber = 0;
     flight.sondeserial = flight.sondeTypeTag;
-    if (running && ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(v.latitude, v.longitude, v.altitude, windDirection, windSpeed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    if (running && ctx_.outputs.LiveKmlOn()) {
-        ctx_.outputs.PublishLiveFix({v.latitude, v.longitude, v.altitude, windSpeed, windDirection,
-                                     v.vertical, pressure, v.temperature});
-    }
-    ctx_.outputs.NotifyPointAdded(n);
+
+    // The outputs follow a live capture only.
+    DecodedFix fix;
+    fix.position = position;
+    fix.speed = windSpeed;
+    fix.direction = windDirection;
+    fix.climb = v.vertical;
+    fix.pressure = pressure;
+    fix.temperature = v.temperature;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = flight.landingPrediction;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
     return line;
 }
 

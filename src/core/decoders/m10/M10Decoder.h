@@ -114,6 +114,9 @@ class M10Decoder final : public SampleDecoder {
 
     // GPS time of week of every point, ms; readers use it instead of pointGpsTowMs in this mode.
     const FixedArray<double>& PointM10TowMs() const { return pointM10TowMs_; }
+    std::optional<double> PointTimeOfWeekMs(int point) const override {
+        return pointM10TowMs_[static_cast<size_t>(point)];
+    }
 
   private:
     static constexpr int kRing = 16384;

@@ -3,16 +3,15 @@
 #include <cmath>
 #include <string>
 
-#include "core/display/SignalDisplay.h"
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -157,13 +156,13 @@ void M10PilotDecoder::SearchFrame() {
 }
 
 bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
-    if (frame.size() < kM10PilotFrameBytes) return false;
+    if (frame.size() < kM10PilotFrameBytes) return Counted(FrameResult::BadLength), false;
     for (int k = 0; k < kStartBytes; ++k) {
-        if (frame[static_cast<size_t>(k)] != kStartByte) return false;
+        if (frame[static_cast<size_t>(k)] != kStartByte) return Counted(FrameResult::NoSync), false;
     }
     const FrameReader f(frame);
     const uint16_t check = M10PilotCheck(frame.first(kCheckedBytes));
-    if (check != f.U16(kCheckedBytes)) return false;
+    if (check != f.U16(kCheckedBytes)) return Counted(FrameResult::CheckFailed), false;
 
     // Positions are read as two's complement: the unsigned reading of a southern or western
     // position would be thousands of degrees, and northern and eastern ones read the same.
@@ -217,8 +216,8 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
     // blocks. Written so that no flag keeps the value of an earlier flight.
     pts.SetBlockFlags(n, true, false, true, false, true, false);
     flight.lastFrameTime = now;
-    pts.AdvancePoint();
 
+    DecodedFix fix;
     if (ctx_.running) {
         record.hardware = kHardware;
         record.dateTime =
@@ -240,7 +239,6 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
         record.calibrationMissing = 0;
         record.residual = 0;
         record.auxWord = 0;
-        ctx_.ui.refreshInfoWindow();
         if (vertical < 0) {
             // Drifting on with the velocity the sonde reports (V1 east, V2 north), as the
             // other families predict it; the direction is the one the wind comes from.
@@ -249,26 +247,27 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
                 DriftLandingPoint(latitude, longitude, altitude, from, speed, vertical);
         }
         flight.lastGoodPosition = {latitude, longitude, altitude};
-        if (ctx_.outputs.FinderOpen()) {
-            ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
-        }
         flight.currentWind = {direction, speed, vertical};
         flight.lastFrameNumber = 0;
         flight.frequencyText.clear();
         store.calibration.calibrationMissing = 0;
         flight.lastGoodPositionTime = now;
         flight.sondeserial = kHardware;
-        if (ctx_.outputs.NmeaOutputOn()) {
-            ctx_.outputs.SendNmeaPosition(latitude, longitude, altitude, direction, speed,
-                                          kNmeaQuality1, kNmeaQuality2);
-        }
-        if (ctx_.outputs.LiveKmlOn()) {
-            // The pilot sonde measures no temperature.
-            ctx_.outputs.PublishLiveFix({latitude, longitude, altitude, speed, direction, vertical,
-                                         pressure, kUnknownValue});
-        }
+        // The outputs follow a live capture only; the pilot sonde measures no temperature.
+        fix.position = flight.lastGoodPosition;
+        fix.speed = speed;
+        fix.direction = direction;
+        fix.climb = vertical;
+        fix.pressure = pressure;
+        fix.nmeaResidual = kNmeaQuality1;
+        fix.nmeaSatellites = kNmeaQuality2;
+        fix.landing = flight.landingPrediction;
+        fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
     }
-    ctx_.outputs.NotifyPointAdded(n);
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
+    Counted(FrameResult::Ok);
     return true;
 }
 

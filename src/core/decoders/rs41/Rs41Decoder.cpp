@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/common/VaisalaCommon.h"
 #include "core/decoders/common/VaisalaReedSolomon.h"
 #include "core/decoders/rs41/Rs41Ptu.h"
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/model/Settings.h"
+#include "core/model/FixPublisher.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -249,7 +249,7 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
     return changed;
 }
 
-void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
+FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     if (frameBytes != frameBytes_.data()) {
         std::memcpy(frameBytes_.data(), frameBytes, kRs41FrameBytes);
     }
@@ -374,7 +374,8 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     // 12. Climb rate, once the calibration is complete.
     if (calibrated) ctx_.regressions.ComputeClimbRate(n);
 
-    // 13. The newest good position.
+    // 13. The newest good position; it aims the finder.
+    DecodedFix fix;
     if (statusOk && positionOk) {
         record.latitude = pts.pointLat[n];
         record.longitude = pts.pointLon[n];
@@ -385,25 +386,20 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
         record.vspeed = verticalSpeed;
         flight.lastGoodPosition = {pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n]};
         flight.lastGoodPositionTime = now;
-        if (ctx_.outputs.FinderOpen()) {
-            ctx_.outputs.SetFinderTarget(flight.lastGoodPosition, flight.landingPrediction);
-        }
+        fix.toFinder = true;
+        fix.landing = flight.landingPrediction;
     }
 
-    // 14. NMEA output.
-    if (ctx_.outputs.NmeaOutputOn() && statusOk && gpsTimeOk) {
-        ctx_.outputs.SendNmeaPosition(pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n],
-                                      pts.pointWindDir[n], pts.pointWindSpeed[n], 0, 0);
-    }
-
-    // 15. Live Google Earth document; its measurements are unknown until the calibration is
-    // complete.
-    if (ctx_.outputs.LiveKmlOn() && statusOk && ptuOk && gpsTimeOk) {
-        ctx_.outputs.PublishLiveFix({pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n],
-                                     pts.pointWindSpeed[n], pts.pointWindDir[n], pts.pointClimb[n],
-                                     calibrated ? pts.pointPressure[n] : kUnknownValue,
-                                     calibrated ? pts.pointTemperature[n] : kUnknownValue});
-    }
+    // 14. NMEA output, and 15. the live Google Earth document, whose measurements are unknown
+    // until the calibration is complete.
+    fix.position = {pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n]};
+    fix.speed = pts.pointWindSpeed[n];
+    fix.direction = pts.pointWindDir[n];
+    fix.climb = pts.pointClimb[n];
+    fix.pressure = calibrated ? pts.pointPressure[n] : kUnknownValue;
+    fix.temperature = calibrated ? pts.pointTemperature[n] : kUnknownValue;
+    fix.toNmea = statusOk && gpsTimeOk;
+    fix.toLiveKml = statusOk && ptuOk && gpsTimeOk;
 
     // 16. Identity and time of the record.
     if (statusOk) {
@@ -443,7 +439,7 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     record.blockFlags = (statusOk ? 1 : 0) | (ptuOk ? 2 : 0) | (gpsTimeOk ? 4 : 0) |
                         (gpsRawOk ? 8 : 0) | (positionOk ? 16 : 0) | (auxOk ? 32 : 0);
     record.calibrationMissing = store.calibration.calibrationMissing;
-    ctx_.ui.refreshInfoWindow();
+    fix.refreshInfoWindow = true;
 
     // 19. Ground track; only a position that passed its check belongs in the track.
     if (positionOk) {
@@ -455,8 +451,13 @@ void Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
 
     // 20. Done: the point counter moves last.
     flight.lastFrameTime = now;
-    pts.AdvancePoint();
-    ctx_.outputs.NotifyPointAdded(n);
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
+    // The auxiliary block is optional; a position refused as impossible is no good frame.
+    if (!(statusOk && ptuOk && gpsTimeOk && gpsRawOk && positionCheckOk))
+        return Counted(FrameResult::CheckFailed);
+    return Counted(positionOk ? FrameResult::Ok : FrameResult::Implausible);
 }
 
 constinit const FamilyDescriptor kRs41Family{

@@ -56,10 +56,18 @@ class Rs41Decoder final : public SampleDecoder {
     void ProcessRs41Sample(uint8_t sample);
     // Processes one descrambled frame: bytes 8 .. 324 of the frame (317 bytes). Used by the
     // demodulator and by the replay of recorded frames.
-    void ProcessFrame(const uint8_t* frameBytes);
+    FrameResult ProcessFrame(const uint8_t* frameBytes);
 
     // The loudspeaker-audio option of the start commands.
     int32_t rs41SpeakerAudio = 0;
+    void Selected(bool speakerAudio) override { rs41SpeakerAudio = speakerAudio ? 1 : 0; }
+    // The loudspeaker traces, while that option is on.
+    std::span<const int32_t> Trace(DecoderTrace which) const override {
+        if (!rs41SpeakerAudio) return {};
+        return which == DecoderTrace::SpeakerEdge
+                   ? std::span<const int32_t>(speakerEdgeDisplay_)
+                   : std::span<const int32_t>(speakerThresholdDisplay_);
+    }
     // Set from calibration fragment 33.
     int32_t rs41NoPressureSensor = 0;
 

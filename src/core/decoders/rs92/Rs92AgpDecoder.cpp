@@ -1,6 +1,6 @@
 #include "core/decoders/rs92/Rs92AgpDecoder.h"
 
-#include "core/display/SignalDisplay.h"
+#include "core/model/SignalDisplay.h"
 
 namespace teltrace {
 

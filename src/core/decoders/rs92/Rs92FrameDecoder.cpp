@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/decoders/common/TrackRegressions.h"
 #include "core/decoders/common/VaisalaCommon.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
-#include "core/util/TrackRegressions.h"
 
 namespace teltrace {
 
@@ -73,7 +73,8 @@ bool Good(const uint8_t* f, Block b) {
 Rs92FrameDecoder::Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant)
     : ctx_(context), variant_(variant), code_(variant.codeWord) {}
 
-void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins) {
+FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
+                                           const uint16_t* margins) {
     // Whatever a short frame did not bring reads as zeros, which no block check accepts,
     // rather than as the previous frame's bytes.
     const size_t kept = std::min(length, frame_.size());
@@ -108,7 +109,7 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length, const u
     // (a file that cannot be written is skipped, the frame is still decoded).
     if (f[0] != variant_.headerFirstByte || f[1] != kHeaderTail[0] || f[2] != kHeaderTail[1]) {
         ctx_.ui.setMainTitle(kPlainTitle);
-        return;
+        return Counted(FrameResult::NoSync);
     }
     pts.pointRsCorrected[static_cast<size_t>(n)] = static_cast<int16_t>(rsCorrected_);
     record.rsCorrected = rsCorrected_;
@@ -187,8 +188,8 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length, const u
     pts.pointAux64[n] = static_cast<int64_t>(auxValue);
 
     // 11. The position solution, when it is armed.
-    const bool armed = ctx_.outputs.Rs92GpsArmed();
-    if (armed) ctx_.outputs.ProcessRs92GpsFrame(n);
+    const bool armed = ctx_.rawGps && ctx_.rawGps->Armed();
+    if (armed) ctx_.rawGps->SolveFrame(n);
 
     // 12. Identity and time of the record.
     if (statusOk) {
@@ -229,12 +230,18 @@ void Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length, const u
     record.auxWord = auxOk ? auxValue : 0;
     record.blockFlags = (statusOk ? 1 : 0) | (ptuOk ? 2 : 0) | (gpsOk ? 4 : 0) | (auxOk ? 8 : 0);
     record.calibrationMissing = store.calibration.calibrationMissing;
-    ctx_.ui.refreshInfoWindow();
 
-    // 15. Done: the point counter moves last.
+    // 15. Done: the point counter moves last. The position outputs are the solution's.
     flight.lastFrameTime = now;
-    pts.AdvancePoint();
-    ctx_.outputs.NotifyPointAdded(n);
+    DecodedFix fix;
+    fix.refreshInfoWindow = true;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
+    // Short when the frame ended before the blocks every frame needs (the aux block may be
+    // missing).
+    if (length < static_cast<size_t>(kAuxFirst)) return Counted(FrameResult::BadLength);
+    return Counted(statusOk && ptuOk && gpsOk ? FrameResult::Ok : FrameResult::CheckFailed);
 }
 
 }  // namespace teltrace

@@ -53,7 +53,9 @@ class Rs92FrameDecoder : public SampleDecoder {
 
     // Processes one decoded frame of `length` bytes from the first header byte; a short frame
     // reads as zeros behind its end. Used by the demodulator and by the replay.
-    void ProcessFrame(const uint8_t* frame, size_t length) { ProcessFrame(frame, length, nullptr); }
+    FrameResult ProcessFrame(const uint8_t* frame, size_t length) {
+        return ProcessFrame(frame, length, nullptr);
+    }
 
     // Bytes the Reed-Solomon correction changed in the newest frame.
     int RsCorrected() const { return rsCorrected_; }
@@ -64,7 +66,7 @@ class Rs92FrameDecoder : public SampleDecoder {
   protected:
     // As above, with the demodulator's margin per frame byte (smaller: less sure), which lets
     // the correction erase the least sure bytes.
-    void ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins);
+    FrameResult ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins);
 
     DecoderContext ctx_;
 

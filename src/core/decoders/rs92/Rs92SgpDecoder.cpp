@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/display/SignalDisplay.h"
+#include "core/model/SignalDisplay.h"
 
 namespace teltrace {
 

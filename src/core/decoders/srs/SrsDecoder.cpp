@@ -5,11 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "core/display/SignalDisplay.h"
 #include "core/interfaces/Clock.h"
-#include "core/interfaces/UiHost.h"
+#include "core/model/FixPublisher.h"
+#include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/FrameOutputs.h"
 #include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -312,7 +311,7 @@ bool SrsDecoder::DecodeMessage(std::span<const uint8_t> c) {
     if (type == kTypeAltitude && accepted) {
         StorePoint(v / 10.0);
     } else if (refresh) {
-        ctx_.ui.refreshInfoWindow();
+        ctx_.publisher.RefreshInfoWindow();
     }
     return true;
 }
@@ -350,26 +349,26 @@ void SrsDecoder::StorePoint(double altitude) {
     // of an earlier flight.
     pts.pointPositionOk[n] = 1;
     pts.pointAuxOk[n] = 0;
-    pts.AdvancePoint();
 
     record.altitude = altitude;
     record.blockFlags = kRecordBlockFlags;
     record.calibrationMissing = 0;
     record.auxWord = 0;
     flight.lastFrameTime = ctx_.clock.now();
-    ctx_.ui.refreshInfoWindow();
-    if (ctx_.outputs.FinderOpen()) ctx_.outputs.SetFinderTarget(position, flight.landingPrediction);
-    if (ctx_.outputs.NmeaOutputOn()) {
-        ctx_.outputs.SendNmeaPosition(position.latitude, position.longitude, altitude,
-                                      flight.currentWind.direction, flight.currentWind.speed,
-                                      kNmeaQuality1, kNmeaQuality2);
-    }
-    if (ctx_.outputs.LiveKmlOn()) {
-        ctx_.outputs.PublishLiveFix({position.latitude, position.longitude, altitude,
-                                     flight.currentWind.speed, flight.currentWind.direction, 0,
-                                     latest_.pressure, latest_.temperature});
-    }
-    ctx_.outputs.NotifyPointAdded(n);
+
+    DecodedFix fix;
+    fix.position = {position.latitude, position.longitude, altitude};
+    fix.speed = flight.currentWind.speed;
+    fix.direction = flight.currentWind.direction;
+    fix.pressure = latest_.pressure;
+    fix.temperature = latest_.temperature;
+    fix.nmeaResidual = kNmeaQuality1;
+    fix.nmeaSatellites = kNmeaQuality2;
+    fix.landing = flight.landingPrediction;
+    fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
+    fix.point = n;
+    fix.advancePoint = true;
+    ctx_.publisher.Publish(fix);
 }
 
 namespace {

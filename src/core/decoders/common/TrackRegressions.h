@@ -4,13 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "core/model/FamilyTraits.h"
 #include "core/model/SondeStore.h"
 
 namespace teltrace {
-
-class UiHost;
 
 // Where a descending sonde lands if it keeps drifting with the present wind: down-wind of it,
 // height / |climb| seconds ahead (wind direction is where the wind comes from, in degrees;
@@ -26,12 +25,17 @@ class TrackRegressions {
     using PointPressure = std::function<double(int64_t flightPoint)>;
 
     // The fit rules of a decoder mode: the registry's, handed in so that this helper knows no
-    // family.
+    // family. `landingMoved` hears of every new landing prediction (the document redraws its
+    // views).
     using RulesOf = const TrackRules& (*)(int32_t decoderMode);
 
     TrackRegressions(SondeStore& store, const int32_t& decoderMode, RulesOf rulesOf,
-                     const double& launchLat, UiHost& ui)
-        : store_(store), mode_(decoderMode), rulesOf_(rulesOf), launchLat_(launchLat), ui_(ui) {}
+                     const double& launchLat, std::function<void()> landingMoved)
+        : store_(store),
+          mode_(decoderMode),
+          rulesOf_(rulesOf),
+          launchLat_(launchLat),
+          landingMoved_(std::move(landingMoved)) {}
 
     void SetRs92Pressure(PointPressure pressure) { rs92Pressure_ = std::move(pressure); }
 
@@ -48,7 +52,7 @@ class TrackRegressions {
     const int32_t& mode_;
     RulesOf rulesOf_;
     const double& launchLat_;
-    UiHost& ui_;
+    std::function<void()> landingMoved_;
     PointPressure rs92Pressure_;
 };
 

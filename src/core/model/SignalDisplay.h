@@ -1,4 +1,5 @@
-// The rings the signal displays draw, owned by the document and written by the decoders: the
+// The signal traces the signal displays draw, owned by the document and written by the
+// decoders (plain rings, so that the per-sample writes cost no call): the
 // raw ring (sample - 128), the decoder's processed signal, and a third ring the M10 pilot
 // decoder keeps. The view draws entries 0 .. 1023 as stored, wherever the write position is.
 #pragma once

@@ -1,8 +1,7 @@
-#include "core/util/TrackRegressions.h"
+#include "core/decoders/common/TrackRegressions.h"
 
 #include <cmath>
 
-#include "core/interfaces/UiHost.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 
@@ -90,7 +89,7 @@ WindVector TrackRegressions::ComputeWind(int n) {
                 p.pointLat[n] - sLat * p.pointHeight[n] / wind.climb;
             store_.flight.landingPrediction.longitude =
                 p.pointLon[n] - sLon * p.pointHeight[n] / wind.climb;
-            ui_.redrawAllViews();
+            if (landingMoved_) landingMoved_();
         }
     }
     return wind;

@@ -1,4 +1,4 @@
-#include "core/interfaces/Clock.h"
+#include "core/util/Calendar.h"
 
 namespace teltrace {
 

@@ -1,0 +1,90 @@
+// The road of a decoded fix beyond the store: a decoder fills the store's point, the
+// current-sonde record and its session-file lines, then hands one DecodedFix to the
+// FixPublisher, which runs the output steps once and always in the same order - NMEA, live
+// KML, Memory-Map, finder target, information window, and last the point counter and the
+// observers of a completed point. Outputs subscribe to a step; the document wires the concrete
+// ones, so a decoder knows none of them. Signal traces for the signal views go through
+// SignalTraces, beside this. Owned by the document; main thread only; subscribers outlive it
+// or unsubscribe.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "core/model/SondeStore.h"
+#include "core/util/NumericHelpers.h"
+
+namespace teltrace {
+
+// What one decoded frame tells the outputs. Each `to...` flag is the family's rule for that
+// output (a running capture, the blocks that passed their checks); a step whose flag is off is
+// skipped, and an output that is switched off ignores the fix.
+struct DecodedFix {
+    GeoPosition position;                // latitude, longitude (degrees), height (m)
+    double speed = 0;                    // horizontal speed, m/s
+    double direction = 0;                // the direction NMEA and the live KML are given, degrees
+    double climb = 0;                    // m/s
+    double pressure = kUnknownValue;     // hPa, for the live KML
+    double temperature = kUnknownValue;  // deg C, for the live KML
+    double nmeaResidual = 0;             // the two quality values of the NMEA sentences
+    double nmeaSatellites = 0;
+    LatLon landing;  // the finder's aiming point
+
+    bool toNmea = false;
+    bool toLiveKml = false;
+    bool toMemoryMap = false;
+    bool toFinder = false;  // finder target := position, aiming at `landing`
+    bool refreshInfoWindow = false;
+    bool advancePoint = false;  // the point counter moves past `point`
+    int point = -1;             // point of the history this fix completed, -1: none
+    int analogueRecord = -1;    // analogue record this fix completed, -1: none
+};
+
+enum class FixStep { Nmea, LiveKml, MemoryMap, Finder, InfoWindow, PointAdded, Count };
+
+class FixSubscriber {
+  public:
+    virtual ~FixSubscriber() = default;
+    // Called for each published fix whose step applies (see FixPublisher::Publish).
+    virtual void FixPublished(const DecodedFix& fix) = 0;
+};
+
+// A subscriber made of a function (the information window, tests).
+class FixCallback final : public FixSubscriber {
+  public:
+    explicit FixCallback(std::function<void(const DecodedFix&)> call) : call_(std::move(call)) {}
+    void FixPublished(const DecodedFix& fix) override { call_(fix); }
+
+  private:
+    std::function<void(const DecodedFix&)> call_;
+};
+
+class FixPublisher {
+  public:
+    explicit FixPublisher(PointHistory& points) : points_(points) {}
+
+    void Subscribe(FixStep step, FixSubscriber* subscriber) {
+        steps_[Index(step)].push_back(subscriber);
+    }
+    void Unsubscribe(FixStep step, FixSubscriber* subscriber);
+
+    // The output steps in their fixed order. The point counter advances (when asked) after
+    // every output and before the observers of a completed point hear of it.
+    void Publish(const DecodedFix& fix);
+    // Only the information window: a frame that changed the record but completed no fix.
+    void RefreshInfoWindow() { Run(FixStep::InfoWindow, DecodedFix{}); }
+
+  private:
+    static constexpr size_t Index(FixStep step) { return static_cast<size_t>(step); }
+    void Run(FixStep step, const DecodedFix& fix) const {
+        for (FixSubscriber* subscriber : steps_[Index(step)])
+            subscriber->FixPublished(fix);
+    }
+
+    PointHistory& points_;
+    std::array<std::vector<FixSubscriber*>, static_cast<size_t>(FixStep::Count)> steps_;
+};
+
+}  // namespace teltrace
