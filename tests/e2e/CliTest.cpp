@@ -420,7 +420,8 @@ TEST(Cli, ReedSolomonCorrectionIsOnByDefaultAndCanBeTurnedOff) {
         std::vector<std::string> options;
         bool corrected;
     };
-    const Case cases[] = {{{}, true}, {{"--no-ecc"}, false}, {{"--set", "ErrorCorrection=0"}, false}};
+    const Case cases[] = {
+        {{}, true}, {{"--no-ecc"}, false}, {{"--set", "ErrorCorrection=0"}, false}};
     for (const Case& c : cases) {
         test::TempDir dir;
         std::vector<std::string> args = {"--json", "-m", "rs41", "--log-dir", dir / "logs"};
@@ -465,9 +466,10 @@ TEST(Cli, SummaryCountsTheFramesFoundAndTheFailedChecks) {
 TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     test::TempDir dir;
     const std::string logs = dir / "logs";
-    const CliRun run = RunCli(
-        dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server", "127.0.0.1:0", "--start-time",
-              "2026-12-15T10:00:00Z", "--kml-history", TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
+    const CliRun run =
+        RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server", "127.0.0.1:0",
+                     "--start-time", "2026-12-15T10:00:00Z", "--kml-history",
+                     TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(std::regex_search(run.err, std::regex("live KML at http://127\\.0\\.0\\.1:[1-9]")))
@@ -488,8 +490,9 @@ TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
     EXPECT_TRUE(kml.ends_with("    </coordinates>\n  </LineString>\n</Placemark>\n</kml>\n"));
 
     // A port that cannot be had stops the run with the reason.
-    const CliRun bad = RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server",
-                                    "10.255.255.1:80", TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
+    const CliRun bad =
+        RunCli(dir, {"-m", "m10", "-q", "--log-dir", logs, "--kml-server", "10.255.255.1:80",
+                     TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
     EXPECT_EQ(bad.status, 3);
     EXPECT_NE(bad.err.find("cannot serve the live KML on 10.255.255.1:80"), std::string::npos)
         << bad.err;

@@ -12,7 +12,7 @@
 namespace sondegen {
 
 struct Impairments {
-    double snrDb = 60;       // white noise relative to the signal's power
+    double snrDb = 60;  // white noise relative to the signal's power
     // White noise by the energy of an information bit instead: standard deviation
     // A sqrt(sps / (2 Eb/N0)) for levels of peak A (1 before `level`) and sps samples a bit.
     std::optional<double> ebn0Db;

@@ -21,8 +21,8 @@ struct Transmission {
     double bitRate = 4800;
     double gaussianBt = 0.5;
     double symbolsPerBit = 1;  // line symbols (bits above) an information bit is sent as
-    AudioTones tones;     // audio FSK families: the tones the bits are sent as
-    double bitPhase = 0;  // where the first bit begins after the first sample, in bit periods
+    AudioTones tones;          // audio FSK families: the tones the bits are sent as
+    double bitPhase = 0;       // where the first bit begins after the first sample, in bit periods
     std::vector<ToneSpan> toneSpans;  // analogue families: the tones sent instead of bits
     std::vector<std::string> truth;
 };

@@ -36,7 +36,7 @@ struct DecoderContext {
     UiHost& ui;
     const bool& running;  // the pipeline's running flag: a live capture, not a replay
     SignalDisplay& signalDisplay;
-    AnalogueRecords& analogue;  // the analogue sondes' records, beside the store
+    AnalogueRecords& analogue;       // the analogue sondes' records, beside the store
     RawGpsSolver* rawGps = nullptr;  // none: the RS92 frames are not solved
 };
 

@@ -247,8 +247,10 @@ TEST_F(Rs92Frames, ReedSolomonCorrectsTheFrameBeforeItsChecks) {
         int32_t blockFlags;  // -1: no point (the damaged header is not recognised)
         int corrected;
     };
-    const Case cases[] = {{false, 12, true, 15, 12}, {true, 12, true, 15, 12},
-                          {false, 13, true, -1, 0},  {false, 2, false, -1, 0},
+    const Case cases[] = {{false, 12, true, 15, 12},
+                          {true, 12, true, 15, 12},
+                          {false, 13, true, -1, 0},
+                          {false, 2, false, -1, 0},
                           {true, 13, true, -1, 0}};
     for (const Case& c : cases) {
         Start(c.agp ? DecoderMode::Rs92Agp : DecoderMode::Rs92Sgp);

@@ -2,8 +2,8 @@
 // integrated over 10-sample bit cells whose boundaries zero crossings pull by 0.1 sample,
 // each decision goes into a ring of bits, and the 24 oldest bits of the ring are kept as a
 // window for the synchronisation search, and its integral beside it (for decisions over the
-// whole frame, and its size as the decision's margin). A frame is read from the ring once its sync word has become the oldest
-// bits, so the whole frame is in the ring by then.
+// whole frame, and its size as the decision's margin). A frame is read from the ring once its sync
+// word has become the oldest bits, so the whole frame is in the ring by then.
 #pragma once
 
 #include <array>

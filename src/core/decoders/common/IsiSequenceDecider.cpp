@@ -89,7 +89,8 @@ void IsiSequenceDecider::Search(const int32_t* z, int count, uint8_t firstBit, u
     for (unsigned state = 0; state < 4; ++state) {
         if (metric[state] == kUnreached) continue;
         const double expected = a_ * Level(state & 1) + before_ * Level(state >> 1);
-        const double miss = std::min(std::fabs(last - expected - after_), std::fabs(last - expected + after_));
+        const double miss =
+            std::min(std::fabs(last - expected - after_), std::fabs(last - expected + after_));
         const double total = metric[state] + miss * miss;
         if (total < bestMetric) {
             bestMetric = total;

@@ -114,7 +114,8 @@ class Rs41Decoder final : public SampleDecoder {
     // The demodulator's margin per frame byte, for the frame it has just read.
     std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
     bool frameCorrected_ = false;
-    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  // the demodulator corrected the frame before processing
+    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  //
+                                // the demodulator corrected the frame before processing
     // The frame's bits decided together, from the end of the sync word on.
     IsiSequenceDecider decider_;
     std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};

@@ -1,8 +1,8 @@
 #include "core/decoders/rs92/Rs92SgpDecoder.h"
 
-#include <bit>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -43,8 +43,8 @@ double PhaseOf(double y, double x) {
     if (larger == 0) return 0;
     const double t = std::min(ax, ay) / larger;
     const double t2 = t * t;
-    double a = t * (0.9998660 +
-                    t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
+    double a =
+        t * (0.9998660 + t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
     const double steep = ay > ax;
     a += steep * (std::numbers::pi / 2 - 2 * a);
     const double behind = x < 0;
