@@ -302,12 +302,12 @@ int Run(const CliOptions& o) {
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    doc.StartDecoding(mode, o.speaker);
-    if (!doc.running) {
+    const CTeltraceDoc::StartResult started = doc.StartDecoding(mode, o.speaker);
+    if (!started) {
         const std::string detail = choice.input->ErrorDetail();
-        return Fail(kExitInput, !detail.empty()        ? detail
-                                : !ui.messages.empty() ? Cp1252ToUtf8(ui.messages.back())
-                                                       : "cannot start decoding");
+        return Fail(kExitInput, !detail.empty()           ? detail
+                                : !started.reason.empty() ? Cp1252ToUtf8(started.reason)
+                                                          : "cannot start decoding");
     }
 
     // SIGTERM and Ctrl+C stop the run the normal way: capture stopped, GPX closed, summary

@@ -144,15 +144,16 @@ void CTeltraceDoc::SelectMode(DecoderMode mode) {
     }
 }
 
-void CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
-    if (running) return;
+CTeltraceDoc::StartResult CTeltraceDoc::StartDecoding(DecoderMode mode, bool speakerAudio) {
+    if (running) return {};
     settings.decode = static_cast<int32_t>(mode);
     const std::string_view sondeTypeTag = FamilyOf(mode).sondeTypeTag;
     if (!sondeTypeTag.empty()) store.flight.sondeTypeTag = sondeTypeTag;
     SampleDecoder* decoder = DecoderFor(settings.decode);
     if (decoder) decoder->Selected(speakerAudio);
-    StartCapture();
+    StartResult result = StartCapture();
     if (decoder) decoder->ResumeSearch();
+    return result;
 }
 
 void CTeltraceDoc::StartLastMode() {
@@ -161,15 +162,17 @@ void CTeltraceDoc::StartLastMode() {
     StartCapture();
 }
 
-bool CTeltraceDoc::StartCapture() {
-    if (running) return false;
+CTeltraceDoc::StartResult CTeltraceDoc::StartCapture() {
+    if (running) return {};
     const int32_t mode = settings.decode;
     const FamilyDescriptor* family = FindFamily(mode);
     if (!family || !DecoderFor(mode)) {
         const std::string name = family ? std::string(family->familyName) : Format("mode %d", mode);
-        ui_.messageBox(
-            Format("%s decoding is not available in this version of Teltrace.", name.c_str()));
-        return false;
+        StartResult result{
+            false,
+            Format("%s decoding is not available in this version of Teltrace.", name.c_str())};
+        ui_.messageBox(result.reason);
+        return result;
     }
 
     // A recording chosen as the source is opened afresh for every start.
@@ -182,9 +185,11 @@ bool CTeltraceDoc::StartCapture() {
     }
     const int slot =
         settings.soundcard >= 0 && settings.soundcard < kDeviceSlots ? settings.soundcard : 0;
-    const bool opened = pipeline_.Open(
-        devices[static_cast<size_t>(slot)].id,
-        [this](std::string_view prefix, int code) { ReportWaveError(prefix, code); });
+    StartResult result;
+    const bool opened = pipeline_.Open(devices[static_cast<size_t>(slot)].id,
+                                       [this, &result](std::string_view prefix, int code) {
+                                           result.reason = ReportWaveError(prefix, code);
+                                       });
     if (opened) {
         running = true;
         capturing = true;
@@ -201,7 +206,9 @@ bool CTeltraceDoc::StartCapture() {
         }
     }
     captureStartTime = clock_.now();
-    return opened;
+    result.ok = opened;
+    if (opened) result.reason.clear();
+    return result;
 }
 
 void CTeltraceDoc::ResetSessionState() {
@@ -286,7 +293,7 @@ void CTeltraceDoc::HousekeepingTick() {
     CheckReportUpload();
 }
 
-void CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
+std::string CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
     std::string text(prefix);
     text += WaveErrorText(code);
     // A recording chosen as the source says what is wrong with it.
@@ -294,6 +301,7 @@ void CTeltraceDoc::ReportWaveError(std::string_view prefix, int code) {
         text += "\n" + fileSource_->ErrorDetail();
     }
     ui_.messageBox(text, MessageButtons::Ok);
+    return text;
 }
 
 void CTeltraceDoc::UpdateAllViews() {

@@ -99,15 +99,23 @@ class CTeltraceDoc {
     AudioInput* Input() const { return pipeline_.Input(); }
     void RefreshDeviceTable();
 
+    // How a start went: the reason is the message the user was shown (empty when nothing was
+    // said, e.g. a start while already running).
+    struct StartResult {
+        bool ok = false;
+        std::string reason;
+        explicit operator bool() const { return ok; }
+    };
+
     // The start commands: mode and, for the RS41, the loudspeaker-audio option.
-    void StartDecoding(DecoderMode mode, bool speakerAudio = false);
+    StartResult StartDecoding(DecoderMode mode, bool speakerAudio = false);
     // The generic "Start": the last mode again (RS41 without loudspeaker audio).
     void StartLastMode();
     // The mode buttons: choose the mode for the next "Start".
     void SelectMode(DecoderMode mode);
 
     // Opens the selected input and starts the pipeline in the current mode.
-    bool StartCapture();
+    StartResult StartCapture();
     void StopCapture();
     // Pipeline tick (every 250 ms): decodes at most one finished block; returns the number
     // of samples decoded.
@@ -116,7 +124,8 @@ class CTeltraceDoc {
     void PipelineTick();
     // Housekeeping tick (every 4 s).
     void HousekeepingTick();
-    void ReportWaveError(std::string_view prefix, int code);
+    // Tells the user why the input did not open, and returns the text told.
+    std::string ReportWaveError(std::string_view prefix, int code);
 
     // "G-E history": the flight so far as a KML file in the log directory; false when it
     // could not be written (the menu command says nothing then, the runner does).

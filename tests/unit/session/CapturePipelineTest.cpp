@@ -61,7 +61,9 @@ struct Rig {
 
 TEST(CapturePipeline, OneFinishedBlockPerTickInRingOrderThenQueuedAgain) {
     Rig r;
-    r.doc.StartDecoding(DecoderMode::Rs41);
+    const auto started = r.doc.StartDecoding(DecoderMode::Rs41);
+    ASSERT_TRUE(started.ok);
+    EXPECT_TRUE(started.reason.empty());
     ASSERT_TRUE(r.doc.running);
     ASSERT_EQ(r.input.queued.size(), 4u);
     const std::vector<CaptureBlock*> ring(r.input.queued.begin(), r.input.queued.end());
@@ -180,8 +182,10 @@ TEST(CapturePipeline, ModeIsReadForEverySample) {
 TEST(CapturePipeline, FailedOpenLeavesTheProgramStopped) {
     Rig r;
     r.input.openResult = kWaveBadDeviceId;
-    r.doc.StartDecoding(DecoderMode::Rs41);
+    const auto started = r.doc.StartDecoding(DecoderMode::Rs41);
 
+    EXPECT_FALSE(started.ok);
+    EXPECT_EQ(started.reason, "On opening the wave device..device ID out of range");
     EXPECT_FALSE(r.doc.running);
     EXPECT_FALSE(r.doc.capturing);
     EXPECT_EQ(r.ui.messages,
@@ -211,8 +215,10 @@ TEST(CapturePipeline, FailedQueueOrStartIsReportedAndReleasesTheDevice) {
         Rig r;
         r.input.queueResult = c.queueResult;
         r.input.startResult = c.startResult;
-        r.doc.StartDecoding(DecoderMode::Rs41);
+        const auto result = r.doc.StartDecoding(DecoderMode::Rs41);
 
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, c.message);
         EXPECT_FALSE(r.doc.running);
         ASSERT_FALSE(r.ui.messages.empty());
         for (const std::string& m : r.ui.messages)
