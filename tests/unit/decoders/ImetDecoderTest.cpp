@@ -14,6 +14,7 @@
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "support/DecoderAccess.h"
+#include "support/DecoderRig.h"
 #include "support/FakeAudioInput.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -41,9 +42,8 @@ struct Announced : FixSubscriber {
 
 struct ImetMessages : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
-    ImetDecoder& imet = test::Present(test::Imet(doc));
+    test::DecoderRig<ImetDecoder> doc{DecoderMode::Imet};
+    ImetDecoder& imet = doc.decoder;
     Announced announced;
 
     void SetUp() override {
@@ -203,7 +203,7 @@ TEST_F(ImetMessages, BrokenMessagesAreDroppedAndLogged) {
     EXPECT_EQ(doc.store.points.pointCount, 0);
     EXPECT_EQ(doc.store.points.pointStatusOk[0], 0);
     EXPECT_EQ(doc.store.record.hardware, "undefined");
-    EXPECT_EQ(t.ui.infoRefreshes, 0);
+    EXPECT_EQ(doc.ui.infoRefreshes, 0);
     EXPECT_EQ(
         ReadText(logs / "msgtype.txt"),
         "type 2\nhex " + HexText(badCheck.data(), badCheck.size()) + "\ntype 2\ntype 9\ntype 3\n");
