@@ -10,9 +10,8 @@
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "support/DecoderAccess.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -92,9 +91,8 @@ TEST(DriftLanding, DownWindOfTheSonde) {
 // Frames handed to the frame decoder directly, as the replay of recorded frames does.
 struct M10Frames : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
-    M10Decoder& m10 = test::Present(test::M10(doc));
+    test::DecoderRig<M10Decoder> doc{DecoderMode::M10};
+    M10Decoder& m10 = doc.decoder;
 
     void SetUp() override {
         doc.settings.logDirectory = logs.slashed();
@@ -200,7 +198,7 @@ TEST_F(M10Frames, RecordAndLandingOnlyWhileCaptureRuns) {
     EXPECT_EQ(doc.store.record.hardware, "undefined");
     EXPECT_EQ(doc.store.record.dateTime, "Wed 12:01:00.000");
     EXPECT_EQ(doc.store.flight.landingPrediction.latitude, 0);
-    EXPECT_EQ(t.ui.infoRefreshes, 0);
+    EXPECT_EQ(doc.ui.infoRefreshes, 0);
     EXPECT_EQ(doc.store.flight.sondeserial, "M10-912-3-12345");
     EXPECT_LT(doc.store.flight.currentWind.climb, 0);
 
@@ -214,7 +212,7 @@ TEST_F(M10Frames, RecordAndLandingOnlyWhileCaptureRuns) {
     EXPECT_NEAR(r.altitude, doc.store.points.pointHeight[1], 1e-9);
     EXPECT_NEAR(r.pressure, PressureFromHeight(r.altitude), 1e-9);
     EXPECT_EQ(r.dewpoint, DewPointText(r.temperature, r.relativehumidity));
-    EXPECT_EQ(t.ui.infoRefreshes, 1);
+    EXPECT_EQ(doc.ui.infoRefreshes, 1);
     const LatLon expected = DriftLandingPoint(r.latitude, r.longitude, r.altitude, r.winddirection,
                                               r.windspeed, r.vspeed);
     EXPECT_EQ(doc.store.flight.landingPrediction.longitude, expected.longitude);
