@@ -10,9 +10,8 @@
 #include "FlightModel.h"
 #include "Modem.h"
 #include "core/util/NumericHelpers.h"
-#include "support/DecoderAccess.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -88,9 +87,8 @@ TEST(DfmChannels, MeasurementsAndThermistorTemperature) {
 // the replay do.
 struct DfmFrames : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
-    DfmDecoder& dfm = test::Present(test::Dfm(doc, DecoderMode::Dfm06));
+    test::DecoderRig<DfmDecoder> doc{DecoderMode::Dfm06};
+    DfmDecoder& dfm = doc.decoder;
     std::string heading = "6978";  // 270.00 degrees
 
     void SetUp() override {
@@ -193,7 +191,7 @@ TEST_F(DfmFrames, RecordWhileCapturing) {
     dfm.ParseLine("38ABCD0 " + Block(0) + " " + Block(1));
     Feed({2, 3, 4, 8, 0});
     EXPECT_EQ(doc.store.record.hardware, "undefined");  // no capture runs
-    EXPECT_EQ(t.ui.infoRefreshes, 0);
+    EXPECT_EQ(doc.ui.infoRefreshes, 0);
     EXPECT_EQ(doc.store.flight.landingPrediction.latitude, 0);
     EXPECT_EQ(doc.store.flight.sentSerial, "");
 
@@ -216,7 +214,7 @@ TEST_F(DfmFrames, RecordWhileCapturing) {
     EXPECT_TRUE(std::isnan(r.relativehumidity));
     EXPECT_TRUE(std::isnan(doc.store.points.pointTemperature[1]));
     EXPECT_EQ(r.blockFlags, 15);
-    EXPECT_EQ(t.ui.infoRefreshes, 1);
+    EXPECT_EQ(doc.ui.infoRefreshes, 1);
     EXPECT_NE(doc.store.flight.landingPrediction.latitude, 0);  // falling
 
     // In another mode (a replay) neither temperature nor humidity is written.
@@ -485,17 +483,20 @@ TEST_F(DfmFrames, RealDfm06Recording) {
     constexpr double kTemperatureTolerance = 2.0;
     for (const DecoderMode mode : {DecoderMode::Dfm06, DecoderMode::Dfm09}) {
         const char* name = mode == DecoderMode::Dfm06 ? "DFM-06 mode" : "DFM-09 mode";
-        DfmDecoder& decoder = test::Present(test::Dfm(doc, mode));
-        doc.settings.decode = static_cast<int32_t>(mode);
-        doc.store.ResetAtCaptureStart(true);
+        // A decoder of its own per mode: nothing read in one mode carries over to the other.
+        test::DecoderRig<DfmDecoder> rig{mode};
+        DfmDecoder& decoder = rig.decoder;
+        rig.settings.outputTrack = 1;
+        rig.settings.outputGpxTrack = 1;
+        rig.store.ResetAtCaptureStart(true);
         decoder.ClearBlockStore();
         decoder.ResetForCaptureStart();
-        doc.running = true;
+        rig.running = true;
         for (const uint8_t s : samples)
             decoder.ProcessDfmSample(s);
-        doc.running = false;
+        rig.running = false;
 
-        const PointHistory& p = doc.store.points;
+        const PointHistory& p = rig.store.points;
         EXPECT_EQ(p.pointCount, 14) << name;
         for (const Reading& r : readings) {
             int i = 0;
@@ -523,8 +524,8 @@ TEST_F(DfmFrames, RealDfm06Recording) {
             EXPECT_TRUE(std::isnan(humidity) || (humidity >= 0 && humidity <= 110)) << humidity;
         }
         EXPECT_EQ(decoder.SondeSerial(), "314377") << name;
-        EXPECT_EQ(doc.store.flight.sentSerial, "314377") << name;
-        EXPECT_EQ(doc.store.record.hardware,
+        EXPECT_EQ(rig.store.flight.sentSerial, "314377") << name;
+        EXPECT_EQ(rig.store.record.hardware,
                   mode == DecoderMode::Dfm06 ? "DFM06-314377" : "DFM09-314377");
     }
 }
