@@ -14,6 +14,7 @@
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "support/DecoderAccess.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -71,10 +72,22 @@ TEST(Rs41Ptu, FrequencyAndNoPressureMarker) {
 }
 
 // Frames processed directly, as the replay does, into a document with a fixed clock.
+// Frame `index` of a synthesized flight, descrambled: bytes 8 .. 324.
+std::vector<uint8_t> DescrambledFrame(const FlightParameters& flight, const Rs41Options& options,
+                                      int index) {
+    const FlightModel model(flight);
+    const Rs41Module module(options, model);
+    std::vector<uint8_t> bytes = module.Frame(index).bytes;
+    for (int p = kRs41FirstBufferedByte; p < static_cast<int>(bytes.size()); ++p) {
+        bytes[static_cast<size_t>(p)] ^= Rs41Decoder::WhiteningByte(p);
+    }
+    return {bytes.begin() + kRs41FirstBufferedByte, bytes.end()};
+}
+
 struct Rs41Frames : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<Rs41Decoder> doc{DecoderMode::Rs41};
+    Rs41Decoder& rs41 = doc.decoder;
     FlightParameters flight;
     Rs41Options options;
 
@@ -82,20 +95,11 @@ struct Rs41Frames : ::testing::Test {
         doc.settings.logDirectory = logs.slashed();
         doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
         doc.store.ResetAtCaptureStart(true);
-        test::Rs41(doc)->ResetForCaptureStart();
+        rs41.ResetForCaptureStart();
     }
 
-    // Frame `index` of a synthesized flight, descrambled: bytes 8 .. 324.
-    std::vector<uint8_t> Frame(int index) {
-        const FlightModel model(flight);
-        const Rs41Module module(options, model);
-        std::vector<uint8_t> bytes = module.Frame(index).bytes;
-        for (int p = kRs41FirstBufferedByte; p < static_cast<int>(bytes.size()); ++p) {
-            bytes[static_cast<size_t>(p)] ^= Rs41Decoder::WhiteningByte(p);
-        }
-        return {bytes.begin() + kRs41FirstBufferedByte, bytes.end()};
-    }
-    void Process(int index) { test::Rs41(doc)->ProcessFrame(Frame(index).data()); }
+    std::vector<uint8_t> Frame(int index) { return DescrambledFrame(flight, options, index); }
+    void Process(int index) { rs41.ProcessFrame(Frame(index).data()); }
     std::string Read(const std::string& name) {
         const auto bytes = test::ReadBytes(logs / name);
         return {bytes.begin(), bytes.end()};
@@ -104,7 +108,7 @@ struct Rs41Frames : ::testing::Test {
 
 TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
     const std::vector<uint8_t> frame = Frame(0);
-    test::Rs41(doc)->ProcessFrame(frame.data());
+    rs41.ProcessFrame(frame.data());
     EXPECT_EQ(doc.store.points.pointCount, 1);
     // The serial arrives with this frame, so its raw line still goes to the unnamed file.
     std::string expected;
@@ -126,7 +130,7 @@ TEST_F(Rs41Frames, FirstFrameWritesTheRawLineAndFillsThePoint) {
     EXPECT_DOUBLE_EQ(doc.store.points.pointHourOfDay[0], 12.0);
     EXPECT_EQ(doc.store.record.calibrationMissing, 0x3FFFFFFFFFFFEULL);
     EXPECT_TRUE(std::isnan(doc.store.record.pressure));  // nothing published before calibration
-    EXPECT_EQ(t.ui.infoRefreshes, 1);
+    EXPECT_EQ(doc.ui.infoRefreshes, 1);
 }
 
 // Bytes hit after the parity was computed: up to 12 per code word are put right before the
@@ -152,17 +156,17 @@ TEST_F(Rs41Frames, ReedSolomonCorrectsUpToTwelveBytesPerCodeWord) {
         SetUp();
         doc.settings.errorCorrection = c.errorCorrection ? 1 : 0;
         const std::vector<uint8_t> received = hit(sent, c.perWord, 59);
-        test::Rs41(doc)->ProcessFrame(received.data());
+        rs41.ProcessFrame(received.data());
         const int n = doc.store.points.pointCount - 1;
         EXPECT_EQ(doc.store.record.blockFlags, c.blockFlags) << c.perWord;
         EXPECT_EQ(doc.store.points.pointRsCorrected[static_cast<size_t>(n)], c.corrected);
         EXPECT_EQ(doc.store.record.rsCorrected, c.corrected);
-        EXPECT_EQ(test::Rs41(doc)->RsCorrected(), c.corrected);
+        EXPECT_EQ(rs41.RsCorrected(), c.corrected);
     }
     // The raw line holds the corrected frame.
     SetUp();
     const std::vector<uint8_t> received = hit(sent, 12, 59);
-    test::Rs41(doc)->ProcessFrame(received.data());
+    rs41.ProcessFrame(received.data());
     std::string expected;
     for (const uint8_t b : sent)
         expected += Format("%02X ", b);
@@ -259,11 +263,11 @@ TEST_F(Rs41Frames, Fragment33SwitchesToPressureFromHeight) {
     options.noPressureSensor = true;
     for (int i = 0; i < 33; ++i)
         Process(i);
-    EXPECT_EQ(test::Rs41(doc)->rs41NoPressureSensor, 0);
+    EXPECT_EQ(rs41.rs41NoPressureSensor, 0);
     EXPECT_NE(doc.store.points.pointPressure[32],
               PressureFromHeight(doc.store.points.pointHeight[32]));
     Process(33);
-    EXPECT_EQ(test::Rs41(doc)->rs41NoPressureSensor, 1);
+    EXPECT_EQ(rs41.rs41NoPressureSensor, 1);
     Process(34);
     EXPECT_DOUBLE_EQ(doc.store.points.pointPressure[34],
                      PressureFromHeight(doc.store.points.pointHeight[34]));
@@ -284,7 +288,17 @@ TEST_F(Rs41Frames, CalibrationCompletesWithFragments0To49) {
 
 // Frames whose lines cannot be written are still decoded; the user is told once, by the
 // housekeeping tick rather than in the middle of a frame.
-TEST_F(Rs41Frames, LinesThatCannotBeWrittenAreToldOnceAndDecodingGoesOn) {
+TEST(Rs41Session, LinesThatCannotBeWrittenAreToldOnceAndDecodingGoesOn) {
+    test::TempDir logs;
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
+    doc.store.ResetAtCaptureStart(true);
+    Rs41Decoder& rs41 = test::Present(test::Rs41(doc));
+    rs41.ResetForCaptureStart();
+    const auto Process = [&](int index) {
+        rs41.ProcessFrame(DescrambledFrame(FlightParameters{}, Rs41Options{}, index).data());
+    };
     doc.settings.logDirectory = logs / "missing/";
     for (int i = 0; i < 3; ++i)
         Process(i);
@@ -354,16 +368,14 @@ struct Decoded {
 
 Decoded Decode(const std::vector<uint8_t>& audio, bool speaker, bool errorCorrection = true) {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<Rs41Decoder> doc{DecoderMode::Rs41};
     doc.settings.logDirectory = logs.slashed();
     doc.settings.errorCorrection = errorCorrection ? 1 : 0;
-    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
     doc.store.ResetAtCaptureStart(true);
-    test::Rs41(doc)->rs41SpeakerAudio = speaker;
-    test::Rs41(doc)->ResetForCaptureStart();
+    doc.decoder.rs41SpeakerAudio = speaker;
+    doc.decoder.ResetForCaptureStart();
     for (const uint8_t s : audio)
-        test::Rs41(doc)->ProcessRs41Sample(s);
+        doc.decoder.ProcessRs41Sample(s);
     Decoded d;
     const PointHistory& p = doc.store.points;
     d.points = p.pointCount;
@@ -427,8 +439,8 @@ TEST(Rs41Audio, FramesDecodedAgainstNoise) {
 // The loudspeaker threshold follows the ring's extremes incrementally; it must equal a
 // full scan of the ring at every sample, also after a capture start moves the ring index.
 TEST(Rs41Audio, SpeakerThresholdEqualsAFullScan) {
-    test::TestDocument t;
-    Rs41Decoder& d = test::Present(test::Rs41(*t.doc));
+    test::DecoderRig<Rs41Decoder> rig{DecoderMode::Rs41};
+    Rs41Decoder& d = rig.decoder;
     d.rs41SpeakerAudio = 1;
     std::mt19937 rng(5);
     std::vector<int32_t> history(512, 0);  // the ring starts all zero
