@@ -10,8 +10,8 @@
 #include "SrsModule.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -44,8 +44,9 @@ struct Announced : FixSubscriber {
 // Messages straight into a decoder of either variant, as while capture runs.
 struct SrsMessages : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<SrsDecoder> doc{DecoderMode::SrsC34, SrsVariant::C34};
+    // The other variant shares the rig's context, as both share one store while capturing.
+    SrsDecoder otherVariant{doc.context, SrsVariant::C50};
     Announced announced;
 
     void SetUp() override {
@@ -61,7 +62,7 @@ struct SrsMessages : ::testing::Test {
     SrsDecoder& Decoder(SrsVariant v) {
         const DecoderMode mode = v == SrsVariant::C34 ? DecoderMode::SrsC34 : DecoderMode::SrsC50;
         doc.settings.decode = static_cast<int32_t>(mode);
-        return *dynamic_cast<SrsDecoder*>(doc.DecoderFor(static_cast<int32_t>(mode)));
+        return v == SrsVariant::C34 ? doc.decoder : otherVariant;
     }
     static bool Send(SrsDecoder& d, int type, uint32_t value, bool damaged = false) {
         SrsMessage m;
