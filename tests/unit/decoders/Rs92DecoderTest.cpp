@@ -10,8 +10,8 @@
 #include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/decoders/rs92/Rs92SgpDecoder.h"
 #include "core/util/Text.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -185,8 +185,9 @@ TEST(Rs92Ptu, SondeLayoutDecodesToTheEncodedPressureAndHumidity) {
 
 struct Rs92Frames : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<Rs92SgpDecoder> doc{DecoderMode::Rs92Sgp};
+    // The other variant shares the rig's context, as both share one store in the program.
+    Rs92AgpDecoder agpDecoder{doc.context};
     const FlightModel model{FlightParameters{}};
     Rs92Module sgp{false};
     Rs92Module agp{true};
@@ -197,7 +198,8 @@ struct Rs92Frames : ::testing::Test {
         doc.store.ResetAtCaptureStart(true);
     }
     Rs92FrameDecoder& Decoder() {
-        return *static_cast<Rs92FrameDecoder*>(doc.DecoderFor(doc.settings.decode));
+        if (doc.settings.decode == static_cast<int32_t>(DecoderMode::Rs92Agp)) return agpDecoder;
+        return doc.decoder;
     }
     void Process(const Rs92Module& module, int index) {
         const std::vector<uint8_t> frame = module.Frame(model, index, nullptr);
@@ -228,12 +230,12 @@ TEST_F(Rs92Frames, Fragment31CompletesTheUpperHalfAndFragment32ClearsBit0) {
 
 TEST_F(Rs92Frames, HeaderMismatchAddsNothingButResetsTheTitle) {
     Start(DecoderMode::Rs92Sgp);
-    t.ui.title = "Teltrace from Orvane - processing live digital signals";
+    doc.ui.title = "Teltrace from Orvane - processing live digital signals";
     std::vector<uint8_t> frame = sgp.Frame(model, 0, nullptr);
     frame[0] = 0x11;  // the one header byte outside the code word
     Decoder().ProcessFrame(frame.data(), frame.size());
     EXPECT_EQ(doc.store.points.pointCount, 0);
-    EXPECT_EQ(t.ui.title, "Teltrace from Orvane");
+    EXPECT_EQ(doc.ui.title, "Teltrace from Orvane");
     EXPECT_TRUE(std::filesystem::is_empty(logs.path()));
 }
 
@@ -304,6 +306,23 @@ TEST_F(Rs92Frames, DataAndPtuLinesOfBothVariants) {
 }
 
 // Whole transmissions through both demodulators.
+template <typename Decoder>
+int AllGood(DecoderMode mode, const std::vector<uint8_t>& audio) {
+    test::TempDir logs;
+    test::DecoderRig<Decoder> rig{mode};
+    rig.settings.logDirectory = logs.slashed();
+    rig.store.ResetAtCaptureStart(true);
+    SampleDecoder& decoder = rig.decoder;
+    decoder.ResetForCaptureStart();
+    for (const uint8_t s : audio)
+        decoder.ProcessSample(s);
+    const PointHistory& p = rig.store.points;
+    int good = 0;
+    for (int i = 0; i < p.pointCount; ++i)
+        good += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i];
+    return good;
+}
+
 int DecodedAllGood(bool isAgp, const sondegen::Impairments& imp, int seconds, uint32_t seed = 3) {
     const FlightModel model{FlightParameters{}};
     const Rs92Module module(isAgp);
@@ -311,21 +330,8 @@ int DecodedAllGood(bool isAgp, const sondegen::Impairments& imp, int seconds, ui
     sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, seed);
     std::vector<uint8_t> audio;
     renderer.Render(t.bits, seconds, {}, audio);
-    test::TempDir logs;
-    test::TestDocument doc;
-    doc.doc->settings.logDirectory = logs.slashed();
-    doc.doc->settings.decode =
-        static_cast<int32_t>(isAgp ? DecoderMode::Rs92Agp : DecoderMode::Rs92Sgp);
-    doc.doc->store.ResetAtCaptureStart(true);
-    SampleDecoder& decoder = *doc.doc->DecoderFor(doc.doc->settings.decode);
-    decoder.ResetForCaptureStart();
-    for (const uint8_t s : audio)
-        decoder.ProcessSample(s);
-    const PointHistory& p = doc.doc->store.points;
-    int good = 0;
-    for (int i = 0; i < p.pointCount; ++i)
-        good += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] && p.pointGpsRawOk[i];
-    return good;
+    return isAgp ? AllGood<Rs92AgpDecoder>(DecoderMode::Rs92Agp, audio)
+                 : AllGood<Rs92SgpDecoder>(DecoderMode::Rs92Sgp, audio);
 }
 
 TEST(Rs92Audio, FramesDecodedAgainstNoiseInBothVariants) {
