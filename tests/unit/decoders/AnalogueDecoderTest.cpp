@@ -14,6 +14,7 @@
 #include "core/display/ViewModes.h"
 #include "core/display/ViewPainter.h"
 #include "core/util/Text.h"
+#include "support/DecoderRig.h"
 #include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -51,14 +52,15 @@ double TruthValue(const std::string& line, const std::string& name) {
 
 struct Analogue : ::testing::Test {
     test::TempDir logs;
-    test::TestDocument t;
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<AnalogueDecoder> doc{DecoderMode::Rs80, AnalogueSonde::Rs80};
+    // The other family shares the rig's context, as both share the records in the program.
+    AnalogueDecoder klDecoder{doc.context, AnalogueSonde::Rs92Kl};
     AnalogueRecords& records = doc.analogue;
 
     void SetUp() override { doc.settings.logDirectory = logs.slashed(); }
     AnalogueDecoder& Decoder(DecoderMode mode) {
         doc.settings.decode = static_cast<int32_t>(mode);
-        return dynamic_cast<AnalogueDecoder&>(*doc.DecoderFor(doc.settings.decode));
+        return mode == DecoderMode::Rs80 ? doc.decoder : klDecoder;
     }
     void Feed(AnalogueDecoder& decoder, const std::vector<uint8_t>& audio) {
         for (const uint8_t s : audio)
@@ -100,9 +102,9 @@ TEST_F(Analogue, ReferenceBandAndScatterDecideRecognition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slotTones.front());
-        test::TestDocument fresh;
-        fresh.doc->settings.logDirectory = logs.slashed();
-        auto& decoder = dynamic_cast<AnalogueDecoder&>(*fresh.doc->DecoderFor(0));
+        test::DecoderRig<AnalogueDecoder> fresh{DecoderMode::Rs80, AnalogueSonde::Rs80};
+        fresh.settings.logDirectory = logs.slashed();
+        AnalogueDecoder& decoder = fresh.decoder;
         std::vector<sondegen::ToneSpan> spans;
         for (int slot = 0; slot < 100; ++slot)
             spans.push_back(
@@ -111,10 +113,10 @@ TEST_F(Analogue, ReferenceBandAndScatterDecideRecognition) {
             decoder.ProcessSample(s);
         if (c.recognised) {
             EXPECT_EQ(decoder.SlotCounter(), 0);
-            EXPECT_GT(fresh.doc->analogue.analogK1[0], 9100);
+            EXPECT_GT(fresh.analogue.analogK1[0], 9100);
         } else {
             EXPECT_EQ(decoder.SlotCounter(), 100);
-            EXPECT_EQ(fresh.doc->analogue.analogK1[0], 0);
+            EXPECT_EQ(fresh.analogue.analogK1[0], 0);
         }
     }
 }
@@ -150,11 +152,10 @@ TEST_F(Analogue, EachChannelIsReadAtItsSlotOfTheFamilysTable) {
     constexpr double kFiller = 6500;
     for (const Family& f : families) {
         SCOPED_TRACE(static_cast<int>(f.mode));
-        test::TestDocument fresh;
-        CTeltraceDoc& d = *fresh.doc;
+        test::DecoderRig<AnalogueDecoder> d{
+            f.mode, f.mode == DecoderMode::Rs80 ? AnalogueSonde::Rs80 : AnalogueSonde::Rs92Kl};
         d.settings.logDirectory = logs.slashed();
-        d.settings.decode = static_cast<int32_t>(f.mode);
-        auto& decoder = dynamic_cast<AnalogueDecoder&>(*d.DecoderFor(d.settings.decode));
+        AnalogueDecoder& decoder = d.decoder;
         std::vector<sondegen::ToneSpan> spans = {{10000, 0.25}};
         const int lastSlot = f.channels.back().slot;
         for (int slot = 1; slot <= lastSlot + 20; ++slot) {
@@ -193,7 +194,7 @@ TEST_F(Analogue, LogLinesOfBothFamiliesAndTheLastRecordRewritten) {
     EXPECT_EQ(records.medianCount, 1);
 
     AnalogueDecoder& kl = Decoder(DecoderMode::Rs92Kl);
-    t.clock.set(t.clock.now() + 3723);  // 11:02:03 UTC
+    doc.clock.set(doc.clock.now() + 3723);  // 11:02:03 UTC
     set(9999.6, 0, 8960.0, 7601, 7699.5, 812.2, 8615.5, 8620.2);
     kl.EndCycle();
     EXPECT_EQ(ReadText(logs / "sonde2026121512Z.txt"),
