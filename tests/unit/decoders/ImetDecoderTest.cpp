@@ -239,10 +239,10 @@ TEST_F(ImetMessages, StartCommandAndModeButtonClearTheSearchPause) {
     EXPECT_GT(test::Imet(d)->SearchCountdown(), 0);
     CommandOf(CommandId::ModeImet).run(d);
     EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
-    EXPECT_TRUE(CommandChecked(CommandOf(CommandId::StartImet), d));
+    EXPECT_TRUE(CommandChecked(CommandOf(StartCommandOf(DecoderMode::Imet)), d));
 
     ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
-    CommandOf(CommandId::StartImet).run(d);
+    CommandOf(StartCommandOf(DecoderMode::Imet)).run(d);
     ASSERT_TRUE(d.running);
     EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
     EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");

@@ -305,6 +305,8 @@ constinit const FamilyDescriptor kImetFamily{
     .sourceFolder = "imet",
     .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Imet}, 2},
     .track = {.climbFrom = ClimbFrom::GpsHeight},
+    .startMenuOrder = 8,
+    .startCommandChecked = true,
 };
 
 }  // namespace teltrace

@@ -391,6 +391,7 @@ constinit const FamilyDescriptor kSrsC34Family{
     .sourceFolder = "srs",
     .displays = {{DisplayFamily::SrsC34}, 1},
     .plotMenus = {.channels = true, .automatic = true},
+    .startMenuOrder = 9,
 };
 
 constinit const FamilyDescriptor kSrsC50Family{
@@ -403,6 +404,8 @@ constinit const FamilyDescriptor kSrsC50Family{
     .factory = MakeSrs<SrsVariant::C50>,
     .sourceFolder = "srs",
     .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .startMenuOrder = 10,
+    .startCommandChecked = true,
 };
 
 }  // namespace teltrace
