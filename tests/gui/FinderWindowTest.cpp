@@ -201,7 +201,7 @@ TEST(FinderWindow, FollowsADecodedFlightFromTheHomeLocation) {
     ASSERT_NE(finder, nullptr);
     EXPECT_EQ(doc.finder.record.sondeLat, 0);  // nothing decoded yet: no needle
 
-    app.Frame().Run(CommandId::StartRs41);
+    app.Frame().Run(StartCommandOf(DecoderMode::Rs41));
     ASSERT_TRUE(WaitUntil([&] { return doc.store.points.pointCount >= 6; }, 20000));
     const FinderRecord early = doc.finder.record;
     EXPECT_EQ(early.sondeLat, doc.store.flight.lastGoodPosition.latitude);

@@ -58,11 +58,11 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
     {
         TeltraceApp app(Options(dir));
         app.Frame().show();
-        ASSERT_TRUE(app.Frame().Action(CommandId::StartRs41));
+        ASSERT_TRUE(app.Frame().Action(StartCommandOf(DecoderMode::Rs41)));
         EXPECT_FALSE(app.Frame().Action(CommandId::ModeAprs));  // no decoder yet, no command
-        app.Frame().Run(CommandId::StartRs41);
+        app.Frame().Run(StartCommandOf(DecoderMode::Rs41));
         ASSERT_TRUE(app.Doc().running);
-        EXPECT_FALSE(app.Frame().Action(CommandId::StartRs41)->isEnabled());
+        EXPECT_FALSE(app.Frame().Action(StartCommandOf(DecoderMode::Rs41))->isEnabled());
         EXPECT_TRUE(app.Frame().Action(CommandId::Stop)->isEnabled());
         EXPECT_EQ(app.Frame().windowTitle(),
                   "Teltrace from Orvane - processing live digital signals");
@@ -106,10 +106,10 @@ TEST(MainWindow, DecodesBothRs92VariantsFromTheirStartCommands) {
         const char* clip;
         const char* caption;
     };
-    for (const Case& c :
-         {Case{CommandId::StartRs92Sgp, "rs92sgp/clean/clean.flac", "Processing Vaisala SGP sonde"},
-          Case{CommandId::StartRs92Agp, "rs92agp/clean/clean.flac",
-               "Processing Vaisala AGP sonde"}}) {
+    for (const Case& c : {Case{StartCommandOf(DecoderMode::Rs92Sgp), "rs92sgp/clean/clean.flac",
+                               "Processing Vaisala SGP sonde"},
+                          Case{StartCommandOf(DecoderMode::Rs92Agp), "rs92agp/clean/clean.flac",
+                               "Processing Vaisala AGP sonde"}}) {
         test::TempDir dir;
         AppOptions o = Options(dir);
         o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/" + c.clip;
@@ -138,27 +138,27 @@ TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
         int32_t blockFlags = 15;
     };
     const Case cases[] = {
-        {"m10/clean/clean.flac", CommandId::StartM10, 0x64, "Processing M2K2,M10,M20 sonde",
-         "M10-912-3-12345", 6},
-        {"m20/clean/clean.flac", CommandId::StartM10, 0x45, "Processing M2K2,M10,M20 sonde",
-         "M20 1006-3-01234", 6},
+        {"m10/clean/clean.flac", StartCommandOf(DecoderMode::M10), 0x64,
+         "Processing M2K2,M10,M20 sonde", "M10-912-3-12345", 6},
+        {"m20/clean/clean.flac", StartCommandOf(DecoderMode::M10), 0x45,
+         "Processing M2K2,M10,M20 sonde", "M20 1006-3-01234", 6},
         // The DFM-06 names itself in its third second; the DFM-09's serial takes longer.
-        {"dfm06/clean/clean.flac", CommandId::StartDfm06, 0x64, "Processing Graw DFM06 sonde",
-         "DFM06-401234", 5},
-        {"dfm09/clean/clean.flac", CommandId::StartDfm09, 0x64, "Processing Graw DFM09 sonde",
-         "DFM09", 5},
-        {"lms6/clean/clean.flac", CommandId::StartLms6, 0x64, "Processing LMS-6 sonde", "LMS6-4321",
-         5, 63},
+        {"dfm06/clean/clean.flac", StartCommandOf(DecoderMode::Dfm06), 0x64,
+         "Processing Graw DFM06 sonde", "DFM06-401234", 5},
+        {"dfm09/clean/clean.flac", StartCommandOf(DecoderMode::Dfm09), 0x64,
+         "Processing Graw DFM09 sonde", "DFM09", 5},
+        {"lms6/clean/clean.flac", StartCommandOf(DecoderMode::Lms6), 0x64, "Processing LMS-6 sonde",
+         "LMS6-4321", 5, 63},
         // Point 0 takes what came before the first GPS message; points 1 .. 5 one second each.
-        {"imet/clean/clean.flac", CommandId::StartImet, 0x64, "Processing IMET sonde", "Imet", 5,
-         255},
+        {"imet/clean/clean.flac", StartCommandOf(DecoderMode::Imet), 0x64, "Processing IMET sonde",
+         "Imet", 5, 255},
         // The SRS decoders read two seconds behind: six seconds give four points.
-        {"c34/clean/clean.flac", CommandId::StartC34, 0x64, "Processing SRS-C34 sonde", "SRS-C34",
-         4},
-        {"c50/clean/clean.flac", CommandId::StartC50, 0x64, "Processing SRS-C50 sonde", "SRS-C50",
-         4},
-        {"m10pilot/clean/clean.flac", CommandId::StartM10Pilot, 0x64, "Processing M10 pilot sonde",
-         "M10 pilot", 5},
+        {"c34/clean/clean.flac", StartCommandOf(DecoderMode::SrsC34), 0x64,
+         "Processing SRS-C34 sonde", "SRS-C34", 4},
+        {"c50/clean/clean.flac", StartCommandOf(DecoderMode::SrsC50), 0x64,
+         "Processing SRS-C50 sonde", "SRS-C50", 4},
+        {"m10pilot/clean/clean.flac", StartCommandOf(DecoderMode::M10Pilot), 0x64,
+         "Processing M10 pilot sonde", "M10 pilot", 5},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -188,8 +188,9 @@ TEST(MainWindow, DecodesTheAnalogueFamiliesRecordings) {
         CommandId start;
         int records;
     };
-    for (const Case& c : {Case{"rs80/clean/clean.flac", CommandId::StartRs80, 6},
-                          Case{"rs92kl/clean/clean.flac", CommandId::StartRs92Kl, 7}}) {
+    for (const Case& c :
+         {Case{"rs80/clean/clean.flac", StartCommandOf(DecoderMode::Rs80), 6},
+          Case{"rs92kl/clean/clean.flac", StartCommandOf(DecoderMode::Rs92Kl), 7}}) {
         test::TempDir dir;
         AppOptions o = Options(dir);
         o.sourceFile = std::string(TELTRACE_SOURCE_DIR) + "/tests/data/" + c.recording;
@@ -354,7 +355,7 @@ TEST(MainWindow, ViewModesShowTheFamilysDisplaysAndFollowTheHousekeepingTick) {
     test::TempDir dir;
     TeltraceApp app(Options(dir));
     app.Frame().show();
-    app.Frame().Run(CommandId::StartRs41);
+    app.Frame().Run(StartCommandOf(DecoderMode::Rs41));
     ASSERT_TRUE(WaitFor([&] { return app.Doc().store.points.pointCount >= 4; }));
     EXPECT_EQ(app.Frame().Action(CommandId::ViewParmGraph)->text(), "Raw data graph (scalable)");
     struct Case {

@@ -296,7 +296,7 @@ TEST(MapWindow, CalibrateAChartThenFollowAFlightOnIt) {
     app.Frame().show();
     ASSERT_TRUE(WaitFor([&] { return !doc.map.chart.Empty(); }, 5000));
     EXPECT_EQ(doc.map.originX, kChartWidth / 2);
-    app.Frame().Run(CommandId::StartRs41);
+    app.Frame().Run(StartCommandOf(DecoderMode::Rs41));
     ASSERT_TRUE(doc.running);
     ASSERT_TRUE(WaitFor([&] { return !doc.running; }, 40000));
     ASSERT_GT(doc.store.points.pointCount, 40);

@@ -25,7 +25,7 @@ using teltrace::DecoderMode;
 
 // The Decode menu's start command of the mode; RS41 also has the loudspeaker variant.
 CommandId StartCommand(DecoderMode mode, bool speaker) {
-    if (mode == DecoderMode::Rs41 && speaker) return CommandId::StartRs41Speaker;
+    if (mode == DecoderMode::Rs41 && speaker) return SpeakerStartCommandOf(DecoderMode::Rs41);
     for (const teltrace::Command& command : teltrace::Commands()) {
         if (command.place == teltrace::MenuPlace::Decode &&
             command.decoderMode == static_cast<int>(mode))

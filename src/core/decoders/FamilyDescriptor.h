@@ -53,6 +53,14 @@ struct FamilyDescriptor {
     std::string_view sondeTypeTag = {};  // set at the start of decoding; empty: left alone
     bool pilotFile = false;              // decoding writes the pilot balloon file
     bool speakerAudio = false;           // can decode loudspeaker audio
+    std::string_view speakerStartText = {};  // then: menu text of the start from such audio
+    // The start command: its status-bar text (empty: the menu text), its toolbar tooltip, its
+    // place in the Decode menu (lower first, equal in mode order), and whether it shows checked
+    // while its mode is selected.
+    std::string_view startStatusText = {};
+    std::string_view startTooltip = {};
+    int startMenuOrder = 100;
+    bool startCommandChecked = false;
     std::span<const AnalogueChannel> analogueChannels = {};
 };
 

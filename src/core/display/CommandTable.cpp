@@ -1,6 +1,10 @@
 #include "core/display/CommandTable.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/analogue/AnalogueDecoder.h"
@@ -176,53 +180,13 @@ bool GpsOutputOn(const CTeltraceDoc& d) {
             OutputOn<&Settings::field>, ToggleOutput<&Settings::field>                   \
     }
 
-// Not constant-initialised: the start commands read their texts from the descriptors, which are.
-const Command kCommands[] = {
+// The commands before the start commands in the Decode menu, and those after them.
+const Command kLeadingCommands[] = {
     {CommandId::FileExit, MenuPlace::File, "Exit", "Quit the application", "", kNoMode, nullptr,
      nullptr, nullptr},
+};
 
-    {CommandId::StartRs92Sgp, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Sgp).startCommandText,
-     "Start RS92SGP digital decoding", "Digital (RS92SGP)", M(DecoderMode::Rs92Sgp), Stopped,
-     nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Sgp); }},
-    {CommandId::StartRs92Agp, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Agp).startCommandText,
-     "Start RS92AGP digital decoding", "Digital (RS92AGP)", M(DecoderMode::Rs92Agp), Stopped,
-     nullptr, [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Agp); }},
-    {CommandId::StartRs80, MenuPlace::Decode, FamilyOf(DecoderMode::Rs80).startCommandText,
-     "Start analog tone decoding", "Analog (RS80)", M(DecoderMode::Rs80), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs80); }},
-    {CommandId::StartRs92Kl, MenuPlace::Decode, FamilyOf(DecoderMode::Rs92Kl).startCommandText,
-     "Start analog KL sonde decoding", "", M(DecoderMode::Rs92Kl), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs92Kl); }},
-    {CommandId::StartM10, MenuPlace::Decode, FamilyOf(DecoderMode::M10).startCommandText,
-     "Start M2K2 or M10 decoding", "", M(DecoderMode::M10), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10); }},
-    {CommandId::StartDfm06, MenuPlace::Decode, FamilyOf(DecoderMode::Dfm06).startCommandText,
-     "Start DFM-06 decoding", "", M(DecoderMode::Dfm06), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm06); }},
-    {CommandId::StartRs41, MenuPlace::Decode, FamilyOf(DecoderMode::Rs41).startCommandText,
-     "Start RS41 digital sonde decoding", "", M(DecoderMode::Rs41), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, false); }},
-    {CommandId::StartRs41Speaker, MenuPlace::Decode, "Start RS41 from spkr audio",
-     "Start RS41 from spkr audio", "", M(DecoderMode::Rs41), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Rs41, true); }},
-    {CommandId::StartLms6, MenuPlace::Decode, FamilyOf(DecoderMode::Lms6).startCommandText,
-     "Start Lms-6 decoding", "", M(DecoderMode::Lms6), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Lms6); }},
-    {CommandId::StartImet, MenuPlace::Decode, FamilyOf(DecoderMode::Imet).startCommandText,
-     "Start IMet decoding", "", M(DecoderMode::Imet), Stopped, ModeIs<DecoderMode::Imet>,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Imet); }},
-    {CommandId::StartC34, MenuPlace::Decode, FamilyOf(DecoderMode::SrsC34).startCommandText,
-     "Start SRS-C34 decoding", "", M(DecoderMode::SrsC34), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::SrsC34); }},
-    {CommandId::StartC50, MenuPlace::Decode, FamilyOf(DecoderMode::SrsC50).startCommandText,
-     "Start SRS-C50 decoding", "", M(DecoderMode::SrsC50), Stopped, ModeIs<DecoderMode::SrsC50>,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::SrsC50); }},
-    {CommandId::StartM10Pilot, MenuPlace::Decode, FamilyOf(DecoderMode::M10Pilot).startCommandText,
-     "Start M10 pilot decoding", "", M(DecoderMode::M10Pilot), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::M10Pilot); }},
-    {CommandId::StartDfm09, MenuPlace::Decode, FamilyOf(DecoderMode::Dfm09).startCommandText,
-     "Start DFM-09 decoding", "", M(DecoderMode::Dfm09), Stopped, nullptr,
-     [](CTeltraceDoc& d) { d.StartDecoding(DecoderMode::Dfm09); }},
+const Command kCommands[] = {
     {CommandId::Start, MenuPlace::Decode, "Start", "Start processing live signals", "Start",
      kNoMode, Stopped, nullptr, [](CTeltraceDoc& d) { d.StartLastMode(); }, true},
     {CommandId::Stop, MenuPlace::Decode, "Stop decoding", "Stop processing audio", "Stop", kNoMode,
@@ -454,6 +418,62 @@ constexpr CommandId kDisplayToolbar[] = {
     CommandId::ViewSkewT,
 };
 
+template <int Mode>
+void StartMode(CTeltraceDoc& d) {
+    d.StartDecoding(static_cast<DecoderMode>(Mode));
+}
+template <int Mode>
+void StartModeFromSpeaker(CTeltraceDoc& d) {
+    d.StartDecoding(static_cast<DecoderMode>(Mode), true);
+}
+template <int Mode>
+bool StartedModeIs(const CTeltraceDoc& d) {
+    return d.settings.decode == Mode;
+}
+
+struct StartRuns {
+    void (*start)(CTeltraceDoc&);
+    void (*fromSpeaker)(CTeltraceDoc&);
+    bool (*modeIs)(const CTeltraceDoc&);
+};
+template <size_t... Modes>
+constexpr std::array<StartRuns, sizeof...(Modes)> MakeStartRuns(std::index_sequence<Modes...>) {
+    return {StartRuns{StartMode<static_cast<int>(Modes)>,
+                      StartModeFromSpeaker<static_cast<int>(Modes)>,
+                      StartedModeIs<static_cast<int>(Modes)>}...};
+}
+constexpr auto kStartRuns = MakeStartRuns(std::make_index_sequence<kDecoderModeCount>{});
+
+// Every family that decodes audio has a start command in the Decode menu, in the descriptors'
+// menu order, followed by its start from loudspeaker audio where it has one.
+std::vector<Command> MakeCommands() {
+    std::vector<const FamilyDescriptor*> started;
+    for (const FamilyDescriptor* family : Families()) {
+        if (family->factory != nullptr) started.push_back(family);
+    }
+    std::stable_sort(started.begin(), started.end(),
+                     [](const FamilyDescriptor* a, const FamilyDescriptor* b) {
+                         return a->startMenuOrder < b->startMenuOrder;
+                     });
+    std::vector<Command> commands(std::begin(kLeadingCommands), std::end(kLeadingCommands));
+    for (const FamilyDescriptor* f : started) {
+        const int mode = M(f->mode);
+        const StartRuns& runs = kStartRuns[static_cast<size_t>(mode)];
+        const std::string_view status =
+            f->startStatusText.empty() ? f->startCommandText : f->startStatusText;
+        commands.push_back({StartCommandOf(f->mode), MenuPlace::Decode, f->startCommandText, status,
+                            f->startTooltip, mode, Stopped,
+                            f->startCommandChecked ? runs.modeIs : nullptr, runs.start});
+        if (f->speakerAudio) {
+            commands.push_back({SpeakerStartCommandOf(f->mode), MenuPlace::Decode,
+                                f->speakerStartText, f->speakerStartText, "", mode, Stopped,
+                                nullptr, runs.fromSpeaker});
+        }
+    }
+    commands.insert(commands.end(), std::begin(kCommands), std::end(kCommands));
+    return commands;
+}
+
 // The view mode a View command shows, or -1.
 int ViewModeOf(CommandId id) {
     const int mode = static_cast<int>(id) - static_cast<int>(CommandId::ViewRawSignal);
@@ -463,14 +483,16 @@ int ViewModeOf(CommandId id) {
 }  // namespace
 
 std::span<const Command> Commands() {
-    return kCommands;
+    static const std::vector<Command> commands = MakeCommands();
+    return commands;
 }
 
 const Command& CommandOf(CommandId id) {
-    for (const Command& c : kCommands) {
+    const std::span<const Command> commands = Commands();
+    for (const Command& c : commands) {
         if (c.id == id) return c;
     }
-    return kCommands[0];
+    return commands.front();
 }
 
 bool CommandPresent(const Command& command) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/DecoderMode.h"
+
 namespace teltrace {
 
 class CTeltraceDoc;
@@ -15,20 +17,12 @@ class CTeltraceDoc;
 enum class CommandId {
     Separator,  // between groups of the toolbar
     FileExit,
-    StartRs92Sgp,
-    StartRs92Agp,
-    StartRs80,
-    StartRs92Kl,
-    StartRs41,
-    StartRs41Speaker,
-    StartM10,
-    StartDfm06,
-    StartDfm09,
-    StartLms6,
-    StartImet,
-    StartC34,
-    StartC50,
-    StartM10Pilot,
+    // The Decode menu's start commands, one per decoder mode, made from the families'
+    // descriptors: see StartCommandOf and SpeakerStartCommandOf.
+    StartModeFirst,
+    StartModeLast = StartModeFirst + kDecoderModeCount - 1,
+    StartSpeakerFirst,
+    StartSpeakerLast = StartSpeakerFirst + kDecoderModeCount - 1,
     M2k2TriggerByte,
     Lms6Polarity,
     M10PilotPolarity,
@@ -154,6 +148,17 @@ struct Command {
     void (*run)(CTeltraceDoc&);
     bool separatorBefore = false;
 };
+
+// The start command of a decoder mode, and its start from loudspeaker audio (present only for a
+// family that decodes such audio).
+constexpr CommandId StartCommandOf(DecoderMode mode) {
+    return static_cast<CommandId>(static_cast<int>(CommandId::StartModeFirst) +
+                                  static_cast<int>(mode));
+}
+constexpr CommandId SpeakerStartCommandOf(DecoderMode mode) {
+    return static_cast<CommandId>(static_cast<int>(CommandId::StartSpeakerFirst) +
+                                  static_cast<int>(mode));
+}
 
 std::span<const Command> Commands();
 const Command& CommandOf(CommandId id);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/display/CommandTable.h"
 
 namespace teltrace {
 namespace {
@@ -39,15 +42,14 @@ std::optional<std::string> JsonString(const std::string& json, const std::string
     return json.substr(open + 1, close - open - 1);
 }
 
-// The source files under decoders/ that a CMake list names.
-std::vector<std::string> ListedDecoderSources(const std::string& list) {
+// The core's sources as the build compiles them (absolute, or relative to src/core), each
+// cut down to its part from "decoders/" on.
+std::vector<std::string> BuiltDecoderSources() {
     std::vector<std::string> sources;
-    std::istringstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line.compare(first, 9, "decoders/") != 0) continue;
-        const size_t last = line.find_last_not_of(" \t\r");
-        sources.push_back(line.substr(first, last - first + 1));
+    std::istringstream list(TELTRACE_CORE_SOURCES);
+    for (std::string source; std::getline(list, source, '|');) {
+        const size_t at = source.rfind("decoders/");
+        if (at != std::string::npos) sources.push_back(source.substr(at));
     }
     return sources;
 }
@@ -70,6 +72,14 @@ TEST(FamilyRegistry, OneDescriptorPerModeInModeOrder) {
         // Only a network mode goes without an audio decoder.
         EXPECT_EQ(f.factory == nullptr, f.kind == ModeKind::Network);
         EXPECT_EQ(f.kind == ModeKind::Analogue, !f.analogueChannels.empty());
+        // A family that takes audio has its start command in the Decode menu.
+        const Command& start = CommandOf(StartCommandOf(f.mode));
+        EXPECT_EQ(start.id == StartCommandOf(f.mode), f.factory != nullptr);
+        if (f.factory != nullptr) {
+            EXPECT_EQ(start.text, f.startCommandText);
+        }
+        EXPECT_EQ(CommandOf(SpeakerStartCommandOf(f.mode)).id == SpeakerStartCommandOf(f.mode),
+                  f.speakerAudio);
     }
     EXPECT_EQ(FindFamily(-1), nullptr);
     EXPECT_EQ(FindFamily(kDecoderModeCount), nullptr);
@@ -77,13 +87,14 @@ TEST(FamilyRegistry, OneDescriptorPerModeInModeOrder) {
     EXPECT_EQ(ParseDecoderMode("rs41x"), std::nullopt);
 }
 
-// Every family has its folder with a README and its sources in the core's build list; every
-// decoder folder belongs to a family (or holds the shared pieces); the build list names no file
-// that is missing.
+// Every family has its folder with a README and its sources in the core's build; every decoder
+// folder belongs to a family (or holds the shared pieces); the build names no file that is
+// missing.
 TEST(FamilyRegistry, FoldersAndBuildListAgree) {
     const fs::path decoders = kSourceDir / "src/core/decoders";
-    const std::string buildList = ReadFile(kSourceDir / "src/core/CMakeLists.txt");
-    ASSERT_FALSE(buildList.empty());
+    const std::vector<std::string> built = BuiltDecoderSources();
+    ASSERT_FALSE(built.empty());
+    const std::set<std::string> builtSet(built.begin(), built.end());
 
     std::set<std::string> claimed{"common"};
     for (const FamilyDescriptor* f : Families()) {
@@ -93,6 +104,10 @@ TEST(FamilyRegistry, FoldersAndBuildListAgree) {
         claimed.insert(folder);
         EXPECT_TRUE(fs::is_directory(decoders / folder)) << folder;
         EXPECT_TRUE(fs::is_regular_file(decoders / folder / "README.md")) << folder;
+        const bool anyBuilt = std::any_of(built.begin(), built.end(), [&](const std::string& s) {
+            return s.starts_with("decoders/" + folder + "/");
+        });
+        EXPECT_TRUE(anyBuilt) << "nothing of decoders/" << folder << " is built";
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(decoders)) {
         if (!entry.is_directory()) continue;
@@ -100,15 +115,13 @@ TEST(FamilyRegistry, FoldersAndBuildListAgree) {
         EXPECT_TRUE(claimed.contains(folder)) << "decoders/" << folder << " belongs to no family";
         for (const fs::directory_entry& file : fs::directory_iterator(entry.path())) {
             if (file.path().extension() != ".cpp") continue;
-            const std::string listed = "decoders/" + folder + "/" + file.path().filename().string();
-            EXPECT_NE(buildList.find(listed), std::string::npos) << listed << " is not built";
+            const std::string source = "decoders/" + folder + "/" + file.path().filename().string();
+            EXPECT_TRUE(builtSet.contains(source)) << source << " is not built";
         }
     }
-    const std::vector<std::string> listed = ListedDecoderSources(buildList);
-    EXPECT_FALSE(listed.empty());
-    for (const std::string& source : listed) {
+    for (const std::string& source : built) {
         EXPECT_TRUE(fs::is_regular_file(kSourceDir / "src/core" / source))
-            << source << " is listed but missing";
+            << source << " is built but missing";
     }
 }
 

@@ -239,10 +239,10 @@ TEST_F(ImetMessages, StartCommandAndModeButtonClearTheSearchPause) {
     EXPECT_GT(test::Imet(d)->SearchCountdown(), 0);
     CommandOf(CommandId::ModeImet).run(d);
     EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
-    EXPECT_TRUE(CommandChecked(CommandOf(CommandId::StartImet), d));
+    EXPECT_TRUE(CommandChecked(CommandOf(StartCommandOf(DecoderMode::Imet)), d));
 
     ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
-    CommandOf(CommandId::StartImet).run(d);
+    CommandOf(StartCommandOf(DecoderMode::Imet)).run(d);
     ASSERT_TRUE(d.running);
     EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
     EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");
@@ -295,6 +295,16 @@ TEST_F(ImetAudio, ExtendedMessagesComeOutAsSent) {
         }
     }
     EXPECT_EQ(ReadText(logs / "msgtype.txt").find("type 3\nhex 010306") != std::string::npos, true);
+    // A clean signal fails no check, though the first character matches at neighbouring
+    // entries; one message with a flipped bit is one failure.
+    EXPECT_EQ(imet.Counts().checkFailed, 0);
+    EXPECT_EQ(imet.Counts().found, imet.Counts().ok);
+    const int64_t ok = imet.Counts().ok;
+    o.damagedSecond = 1;
+    o.damagedType = 2;
+    Decode(Render(o, 4, nullptr));
+    EXPECT_EQ(imet.Counts().checkFailed, 1);
+    EXPECT_EQ(imet.Counts().ok, 2 * ok - 1);
 }
 
 TEST_F(ImetAudio, AStartForgetsTheMessagesOfTheLastCapture) {

@@ -199,6 +199,8 @@ TEST_F(SrsMessages, ChecksumFailuresDifferBetweenTheVariants) {
     EXPECT_NE(log.find("00FF 16 030A32C0 0500 lat    51.00000     bad CRC\n"), std::string::npos);
     EXPECT_NE(log.find("00FF 66 00000038 8E00 equipment  56     bad CRC\n"), std::string::npos);
     EXPECT_NE(log.find("press    0.0 hPa\n"), std::string::npos);
+    EXPECT_EQ(c34.Counts().found, 7);
+    EXPECT_EQ(c34.Counts().checkFailed, 2);
 
     // C50: dropped without a line, the equipment code too.
     SrsDecoder& c50 = Decoder(SrsVariant::C50);
@@ -207,6 +209,8 @@ TEST_F(SrsMessages, ChecksumFailuresDifferBetweenTheVariants) {
     EXPECT_EQ(c50.Latest().noPressure, 0);
     EXPECT_NEAR(doc.store.record.latitude, 48.508333, 1e-6);
     EXPECT_EQ(ReadText(doc.files.PathOf(SessionFile::SrsC50Log)), "");
+    EXPECT_EQ(c50.Counts().checkFailed, 2);
+    EXPECT_EQ(c50.Counts().ok, 0);
 }
 
 TEST_F(SrsMessages, TheC50ReportsNoPressureAndSendsHumidity) {

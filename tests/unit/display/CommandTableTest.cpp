@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/decoders/rs41/Rs41Decoder.h"
@@ -25,16 +27,17 @@ TEST(Commands, StartAndStopExcludeEachOther) {
     test::FakeAudioInput input;
     test::TestDocument t(&input);
     CTeltraceDoc& doc = *t.doc;
-    for (CommandId id : {CommandId::StartRs41, CommandId::StartRs41Speaker, CommandId::Start,
-                         CommandId::ModeRs41}) {
+    for (CommandId id :
+         {StartCommandOf(DecoderMode::Rs41), SpeakerStartCommandOf(DecoderMode::Rs41),
+          CommandId::Start, CommandId::ModeRs41}) {
         EXPECT_TRUE(Enabled(id, doc));
     }
     EXPECT_FALSE(Enabled(CommandId::Stop, doc));
-    CommandOf(CommandId::StartRs41Speaker).run(doc);
+    CommandOf(SpeakerStartCommandOf(DecoderMode::Rs41)).run(doc);
     ASSERT_TRUE(doc.running);
     EXPECT_EQ(test::Rs41(doc)->rs41SpeakerAudio, 1);
-    for (CommandId id :
-         {CommandId::StartRs41, CommandId::Start, CommandId::ModeRs41, CommandId::SourceFromFile}) {
+    for (CommandId id : {StartCommandOf(DecoderMode::Rs41), CommandId::Start, CommandId::ModeRs41,
+                         CommandId::SourceFromFile}) {
         EXPECT_FALSE(Enabled(id, doc));
     }
     EXPECT_TRUE(Enabled(CommandId::Stop, doc));
@@ -69,14 +72,15 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
         const char* caption;
     };
     const Case cases[] = {
-        {CommandId::StartM10, DecoderMode::M10, "Processing M2K2,M10,M20 sonde"},
-        {CommandId::StartDfm06, DecoderMode::Dfm06, "Processing Graw DFM06 sonde"},
-        {CommandId::StartDfm09, DecoderMode::Dfm09, "Processing Graw DFM09 sonde"},
-        {CommandId::StartLms6, DecoderMode::Lms6, "Processing LMS-6 sonde"},
-        {CommandId::StartImet, DecoderMode::Imet, "Processing IMET sonde"},
-        {CommandId::StartC34, DecoderMode::SrsC34, "Processing SRS-C34 sonde"},
-        {CommandId::StartC50, DecoderMode::SrsC50, "Processing SRS-C50 sonde"},
-        {CommandId::StartM10Pilot, DecoderMode::M10Pilot, "Processing M10 pilot sonde"},
+        {StartCommandOf(DecoderMode::M10), DecoderMode::M10, "Processing M2K2,M10,M20 sonde"},
+        {StartCommandOf(DecoderMode::Dfm06), DecoderMode::Dfm06, "Processing Graw DFM06 sonde"},
+        {StartCommandOf(DecoderMode::Dfm09), DecoderMode::Dfm09, "Processing Graw DFM09 sonde"},
+        {StartCommandOf(DecoderMode::Lms6), DecoderMode::Lms6, "Processing LMS-6 sonde"},
+        {StartCommandOf(DecoderMode::Imet), DecoderMode::Imet, "Processing IMET sonde"},
+        {StartCommandOf(DecoderMode::SrsC34), DecoderMode::SrsC34, "Processing SRS-C34 sonde"},
+        {StartCommandOf(DecoderMode::SrsC50), DecoderMode::SrsC50, "Processing SRS-C50 sonde"},
+        {StartCommandOf(DecoderMode::M10Pilot), DecoderMode::M10Pilot,
+         "Processing M10 pilot sonde"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(CommandPresent(CommandOf(c.id)));
@@ -113,7 +117,7 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
         EXPECT_FALSE(Checked(c.id, doc)) << c.caption;
     }
     CommandOf(CommandId::ModeImet).run(doc);
-    EXPECT_TRUE(Checked(CommandId::StartImet, doc));
+    EXPECT_TRUE(Checked(StartCommandOf(DecoderMode::Imet), doc));
     EXPECT_TRUE(Checked(CommandId::ModeImet, doc));
     for (const CommandId id : {CommandId::ModeC34, CommandId::ModeC50, CommandId::ModeM10Pilot}) {
         ASSERT_TRUE(CommandPresent(CommandOf(id)));
@@ -123,12 +127,56 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
     EXPECT_EQ(doc.settings.decode, static_cast<int32_t>(DecoderMode::M10Pilot));
 }
 
+// The Decode menu's start commands are made from the descriptors; the menu shows them in this
+// order with these texts, and only the iMet and SRS-C50 starts show checked.
+TEST(Commands, DecodeMenuStartsInOrderWithTheirTexts) {
+    struct Row {
+        std::string_view text, status, tooltip;
+        bool checkable = false;
+    };
+    const Row expected[] = {
+        {"Start SGP digital sonde decoding", "Start RS92SGP digital decoding", "Digital (RS92SGP)"},
+        {"Start AGP digital sonde decoding", "Start RS92AGP digital decoding", "Digital (RS92AGP)"},
+        {"Start analog sonde decoding", "Start analog tone decoding", "Analog (RS80)"},
+        {"Start analog KL sonde decoding", "Start analog KL sonde decoding", ""},
+        {"Start RS41 digital sonde decoding", "Start RS41 digital sonde decoding", ""},
+        {"Start RS41 from spkr audio", "Start RS41 from spkr audio", ""},
+        {"Start M2K2 or M10 decoding", "Start M2K2 or M10 decoding", ""},
+        {"Start DFM-06 decoding", "Start DFM-06 decoding", ""},
+        {"Start Lms-6 decoding", "Start Lms-6 decoding", ""},
+        {"Start IMet decoding", "Start IMet decoding", "", true},
+        {"Start SRS-C34 decoding", "Start SRS-C34 decoding", ""},
+        {"Start SRS-C50 decoding", "Start SRS-C50 decoding", "", true},
+        {"Start M10 pilot decoding", "Start M10 pilot decoding", ""},
+        {"Start DFM-09 decoding", "Start DFM-09 decoding", ""},
+        {"Start", "Start processing live signals", "Start"},
+    };
+    std::vector<const Command*> decode;
+    for (const Command& c : Commands()) {
+        if (c.place == MenuPlace::Decode && c.text.starts_with("Start")) decode.push_back(&c);
+    }
+    ASSERT_EQ(decode.size(), std::size(expected));
+    for (size_t i = 0; i < decode.size(); ++i) {
+        SCOPED_TRACE(std::string(expected[i].text));
+        EXPECT_EQ(decode[i]->text, expected[i].text);
+        EXPECT_EQ(decode[i]->status, expected[i].status);
+        EXPECT_EQ(decode[i]->tooltip, expected[i].tooltip);
+        EXPECT_EQ(decode[i]->checked != nullptr, expected[i].checkable);
+        EXPECT_EQ(&CommandOf(decode[i]->id), decode[i]) << "ids are unique";
+    }
+    // Aprs takes no audio: no start command.
+    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Aprs)).id, CommandId::FileExit);
+    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Imet)).decoderMode,
+              static_cast<int>(DecoderMode::Imet));
+}
+
 TEST(Commands, AnalogueStartCommandsOpenNoInformationWindow) {
     test::FakeAudioInput input;
     test::TestDocument t(&input);
     CTeltraceDoc& doc = *t.doc;
-    for (const auto& [id, mode] : {std::pair{CommandId::StartRs80, DecoderMode::Rs80},
-                                   std::pair{CommandId::StartRs92Kl, DecoderMode::Rs92Kl}}) {
+    for (const auto& [id, mode] :
+         {std::pair{StartCommandOf(DecoderMode::Rs80), DecoderMode::Rs80},
+          std::pair{StartCommandOf(DecoderMode::Rs92Kl), DecoderMode::Rs92Kl}}) {
         ASSERT_TRUE(CommandPresent(CommandOf(id)));
         CommandOf(id).run(doc);
         ASSERT_TRUE(doc.running);
@@ -138,8 +186,8 @@ TEST(Commands, AnalogueStartCommandsOpenNoInformationWindow) {
         EXPECT_FALSE(Enabled(id, doc));
         CommandOf(CommandId::Stop).run(doc);
     }
-    EXPECT_EQ(CommandOf(CommandId::StartRs80).status, "Start analog tone decoding");
-    EXPECT_EQ(CommandOf(CommandId::StartRs80).tooltip, "Analog (RS80)");
+    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Rs80)).status, "Start analog tone decoding");
+    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Rs80)).tooltip, "Analog (RS80)");
     CommandOf(CommandId::ModeRs80).run(doc);
     EXPECT_TRUE(Checked(CommandId::ModeRs80, doc));
     EXPECT_FALSE(Checked(CommandId::ModeRs92Kl, doc));

@@ -271,6 +271,9 @@ constinit const FamilyDescriptor kRs80Family{
     .factory = MakeAnalogue<AnalogueSonde::Rs80>,
     .sourceFolder = "analogue",
     .displays = {{DisplayFamily::AnalogueRs80}, 1},
+    .startStatusText = "Start analog tone decoding",
+    .startTooltip = "Analog (RS80)",
+    .startMenuOrder = 2,
     .analogueChannels = kRs80Channels,
 };
 
@@ -284,6 +287,7 @@ constinit const FamilyDescriptor kRs92KlFamily{
     .factory = MakeAnalogue<AnalogueSonde::Rs92Kl>,
     .sourceFolder = "analogue",
     .displays = {{DisplayFamily::AnalogueRs92Kl}, 1},
+    .startMenuOrder = 3,
     .analogueChannels = kKlChannels,
 };
 

@@ -538,6 +538,7 @@ constinit const FamilyDescriptor kDfm06Family{
     .sourceFolder = "dfm",
     .displays = {{DisplayFamily::Dfm06}, 1},
     .plotMenus = {.channels = true, .automatic = true},
+    .startMenuOrder = 6,
 };
 
 constinit const FamilyDescriptor kDfm09Family{
@@ -551,6 +552,7 @@ constinit const FamilyDescriptor kDfm09Family{
     .sourceFolder = "dfm",
     .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Dfm09}, 2},
     .plotMenus = {.channels = true, .automatic = true},
+    .startMenuOrder = 12,
 };
 
 }  // namespace teltrace

@@ -98,10 +98,13 @@ void ImetDecoder::ResetForCaptureStart() {
     decimated_.fill(0);
     decimatedIndex_ = 0;
     searchCountdown_ = 0;
+    failedCountdown_ = 0;
     openPoint_ = -1;
 }
 
 void ImetDecoder::CaptureStopped() {
+    if (failedCountdown_ > 0) Counted(failed_);
+    failedCountdown_ = 0;
     CompleteOpenPoint();
 }
 
@@ -121,6 +124,7 @@ void ImetDecoder::ProcessImetSample(uint8_t sample) {
     if (demodulator_.Step(s, sum)) {
         decimated_[static_cast<size_t>(decimatedIndex_)] = sum;
         decimatedIndex_ = (decimatedIndex_ + 1) % kDecimatedRing;
+        if (failedCountdown_ > 0 && --failedCountdown_ == 0) Counted(failed_);
         if (searchCountdown_ > 0) {
             --searchCountdown_;
         } else {
@@ -148,8 +152,18 @@ void ImetDecoder::SearchMessage() {
     DecodeMessage(characters_);
 }
 
+bool ImetDecoder::Failed(FrameResult result) {
+    // The first character matches at several neighbouring entries of one message; a failure is
+    // counted only when no entry within one character's time decodes.
+    if (failedCountdown_ == 0) {
+        failed_ = result;
+        failedCountdown_ = kCharacterBits * kEntriesPerBit;
+    }
+    return false;
+}
+
 bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
-    if (characters.size() < 3) return false;
+    if (characters.size() < 3) return Counted(FrameResult::BadLength), false;
     std::array<uint8_t, kImetMessageCharacters> bytes{};
     const size_t count = std::min(characters.size(), bytes.size());
     for (size_t k = 0; k < count; ++k)
@@ -158,15 +172,22 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     const std::string log = ctx_.files.InLogDirectory(kMessageLog);
     ctx_.files.AppendLine(log, Format("type %d\n", type));
     const int length = ImetMessageLength(type, bytes[2]);
-    if (length == 0 || static_cast<size_t>(length) > count) return false;
+    if (length == 0 || static_cast<size_t>(length) > count) {
+        return Failed(FrameResult::BadLength);
+    }
     for (int k = 2; k < length; ++k) {
-        if ((characters[static_cast<size_t>(k)] & kFramingBits) != kFramingGood) return false;
+        if ((characters[static_cast<size_t>(k)] & kFramingBits) != kFramingGood) {
+            return Failed(FrameResult::CheckFailed);
+        }
     }
     const std::span<const uint8_t> message(bytes.data(), static_cast<size_t>(length));
     ctx_.files.AppendLine(log, "hex " + HexText(message.data(), message.size()) + "\n");
     const uint32_t sent = uint32_t{bytes[static_cast<size_t>(length - 2)]} << 8 |
                           bytes[static_cast<size_t>(length - 1)];
-    if (ImetCheck(message) != sent) return false;
+    if (ImetCheck(message) != sent) return Failed(FrameResult::CheckFailed);
+    // The same message found at a better offset: the failure before it was no message.
+    failedCountdown_ = 0;
+    Counted(FrameResult::Ok);
 
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
@@ -305,6 +326,8 @@ constinit const FamilyDescriptor kImetFamily{
     .sourceFolder = "imet",
     .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Imet}, 2},
     .track = {.climbFrom = ClimbFrom::GpsHeight},
+    .startMenuOrder = 8,
+    .startCommandChecked = true,
 };
 
 }  // namespace teltrace

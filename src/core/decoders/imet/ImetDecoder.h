@@ -73,6 +73,7 @@ class ImetDecoder final : public SampleDecoder {
     int32_t SearchCountdown() const { return searchCountdown_; }
 
   private:
+    bool Failed(FrameResult result);
     static constexpr int kRing = 800;
     static constexpr int kDecimatedRing = 4000;
 
@@ -85,6 +86,9 @@ class ImetDecoder final : public SampleDecoder {
     std::array<double, kDecimatedRing> decimated_{};
     int decimatedIndex_ = 0;
     int32_t searchCountdown_ = 0;
+    // A failed message waits this many entries before it is counted.
+    int32_t failedCountdown_ = 0;
+    FrameResult failed_ = FrameResult::CheckFailed;
     std::array<uint16_t, kImetMessageCharacters> characters_{};
     int openPoint_ = -1;  // the point the last GPS message opened, until it is announced
 };

@@ -238,6 +238,7 @@ constinit const FamilyDescriptor kLms6Family{
     .sourceFolder = "lms6",
     .displays = {{DisplayFamily::GeneralDigital}, 1},
     .track = {.climbFrom = ClimbFrom::GpsHeight},
+    .startMenuOrder = 7,
 };
 
 }  // namespace teltrace

@@ -547,6 +547,7 @@ constinit const FamilyDescriptor kM10Family{
     .displays = {{DisplayFamily::M10}, 1},
     .plotMenus = {.channels = true},
     .sondeTypeTag = "M2K2",
+    .startMenuOrder = 5,
 };
 
 }  // namespace teltrace

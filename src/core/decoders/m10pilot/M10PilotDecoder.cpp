@@ -284,6 +284,7 @@ constinit const FamilyDescriptor kM10PilotFamily{
     .pilotSignalTraces = true,
     .sondeTypeTag = "M10p",
     .pilotFile = true,
+    .startMenuOrder = 11,
 };
 
 }  // namespace teltrace

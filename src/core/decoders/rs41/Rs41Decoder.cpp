@@ -474,6 +474,8 @@ constinit const FamilyDescriptor kRs41Family{
     .autoPlotChannels = kPlotSlots,
     .track = {.windNeedsPosition = true, .climbFrom = ClimbFrom::GpsHeight},
     .speakerAudio = true,
+    .speakerStartText = "Start RS41 from spkr audio",
+    .startMenuOrder = 4,
 };
 
 }  // namespace teltrace

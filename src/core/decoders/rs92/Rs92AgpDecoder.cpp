@@ -59,6 +59,9 @@ constinit const FamilyDescriptor kRs92AgpFamily{
     .track = {.counterStepsPerSecond = 2},
     .ptu = PtuSource::Rs92Raw,
     .calibrationFragments = kRs92CalibrationFragments,
+    .startStatusText = "Start RS92AGP digital decoding",
+    .startTooltip = "Digital (RS92AGP)",
+    .startMenuOrder = 1,
 };
 
 }  // namespace teltrace

@@ -207,6 +207,9 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .rawChannelLegend = true,
     .ptu = PtuSource::Rs92Raw,
     .calibrationFragments = kRs92CalibrationFragments,
+    .startStatusText = "Start RS92SGP digital decoding",
+    .startTooltip = "Digital (RS92SGP)",
+    .startMenuOrder = 0,
 };
 
 }  // namespace teltrace

@@ -143,10 +143,14 @@ void SrsDecoder::SearchMessage() {
 }
 
 bool SrsDecoder::DecodeMessage(std::span<const uint8_t> c) {
-    if (c.size() < kSrsMessageCharacters) return false;
-    if (c[0] != kFirstCharacter || c[1] != kSecondCharacter) return false;
+    if (c.size() < kSrsMessageCharacters) return Counted(FrameResult::BadLength), false;
+    if (c[0] != kFirstCharacter || c[1] != kSecondCharacter) {
+        return Counted(FrameResult::NoSync), false;
+    }
     const bool c34 = variant_ == SrsVariant::C34;
     const bool checkGood = SrsChecksum(c) == c[7];
+    // The C34's messages that fail their check are still logged (marked), but not used.
+    Counted(checkGood ? FrameResult::Ok : FrameResult::CheckFailed);
     if (!c34 && !checkGood) return false;
 
     const int type = c[2];
@@ -391,6 +395,7 @@ constinit const FamilyDescriptor kSrsC34Family{
     .sourceFolder = "srs",
     .displays = {{DisplayFamily::SrsC34}, 1},
     .plotMenus = {.channels = true, .automatic = true},
+    .startMenuOrder = 9,
 };
 
 constinit const FamilyDescriptor kSrsC50Family{
@@ -403,6 +408,8 @@ constinit const FamilyDescriptor kSrsC50Family{
     .factory = MakeSrs<SrsVariant::C50>,
     .sourceFolder = "srs",
     .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .startMenuOrder = 10,
+    .startCommandChecked = true,
 };
 
 }  // namespace teltrace
