@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kDisplayRing = 512;
 
-constexpr int kHalfBitSamples = 19;
-constexpr int kBitSamples = 2 * kHalfBitSamples;
 constexpr int kSyncBits = 16;
 constexpr int kConfigDigits = 7;
 constexpr int kBlockDigits = 13;
@@ -149,20 +147,7 @@ void DfmDecoder::ResetForCaptureStart() {
     // Blocks held from an earlier capture end their cycle at the first frame of this one.
     lastBlockSample_ = sampleCount_ - kFrameGap - 1;
     // The ring keeps its samples; the half-bit sums and bit levels are what it holds.
-    for (int k = 0; k < kRing; ++k) {
-        int32_t sum = 0;
-        for (int j = 0; j < kHalfBitSamples; ++j)
-            sum += sampleRing_[static_cast<size_t>((k + j) & kRingMask)];
-        halfSums_[static_cast<size_t>(k)] = sum;
-    }
-    for (int k = 0; k < kRing; ++k) {
-        bitLevels_[static_cast<size_t>(k)] =
-            halfSums_[static_cast<size_t>(k)] -
-            halfSums_[static_cast<size_t>((k + kHalfBitSamples) & kRingMask)];
-    }
-    newestHalfSum_ = 0;
-    for (int j = kRing - kHalfBitSamples; j < kRing; ++j)
-        newestHalfSum_ += sampleRing_[static_cast<size_t>(j)];
+    bitLevels_.Rebuild();
 }
 
 void DfmDecoder::ClearBlockStore() {
@@ -187,14 +172,8 @@ void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);
     ctx_.signalDisplay.processed.Write(s, kDisplayRing);
 
-    const int w = writeIndex_;
-    newestHalfSum_ += s - sampleRing_[static_cast<size_t>((w - kHalfBitSamples) & kRingMask)];
-    sampleRing_[static_cast<size_t>(w)] = s;
-    const auto newestHalf = static_cast<size_t>((w - kHalfBitSamples + 1) & kRingMask);
-    halfSums_[newestHalf] = newestHalfSum_;
-    const auto newestBit = static_cast<size_t>((w - kBitSamples + 1) & kRingMask);
-    bitLevels_[newestBit] = halfSums_[newestBit] - halfSums_[newestHalf];
-    writeIndex_ = (w + 1) & kRingMask;
+    bitLevels_.Push(writeIndex_, s);
+    writeIndex_ = (writeIndex_ + 1) & kRingMask;
     ++sampleCount_;
 
     if (holdOff_ != 0) {
@@ -225,8 +204,7 @@ void DfmDecoder::OnSync(bool inverted) {
 }
 
 int32_t DfmDecoder::BitLevel(int phase, int i) const {
-    return bitLevels_[static_cast<size_t>(
-        (writeIndex_ + phase + kBitStarts[static_cast<size_t>(i)]) & kRingMask)];
+    return bitLevels_[writeIndex_ + phase + kBitStarts[static_cast<size_t>(i)]];
 }
 
 bool DfmDecoder::SyncAt(int phase, bool& inverted) const {

@@ -56,6 +56,7 @@
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/common/HalfBitDifferences.h"
 
 namespace teltrace {
 
@@ -129,12 +130,9 @@ class DfmDecoder final : public SampleDecoder {
     void ForgetSonde();
 
     DecoderContext ctx_;
-    std::array<int32_t, kRing> sampleRing_{};
-    // Sum of the 19 samples from each ring position on, and the difference of two such
-    // sums 19 apart (the bit decision): kept as samples arrive, one look-up per bit.
-    std::array<int32_t, kRing> halfSums_{};
-    std::array<int32_t, kRing> bitLevels_{};
-    int32_t newestHalfSum_ = 0;
+    // Half a bit is 19 samples; a bit's level is the difference of its two halves.
+    static constexpr int kHalfBitSamples = 19;
+    HalfBitDifferences<kRing, kHalfBitSamples> bitLevels_;
     int writeIndex_ = 0;
     int32_t holdOff_ = 0;
     // Samples processed, and their count at the last frame with a good data block.

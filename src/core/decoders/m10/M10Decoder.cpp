@@ -22,7 +22,6 @@ namespace {
 constexpr int kDisplayRing = 512;
 
 constexpr int kBitSamples = 10;
-constexpr int kHalfBitSamples = kBitSamples / 2;
 constexpr int kSyncBits = 32;
 constexpr int kSyncZeroBits = 16;    // bytes 0 and 1
 constexpr int kSyncSkippedBits = 8;  // byte 2 is not tested
@@ -258,20 +257,8 @@ void M10Decoder::ResetForCaptureStart() {
     holdOff_ = 0;
     resampleCount_ = 0;
     // The sample ring keeps its contents; the half-bit sums and bit values are what it holds.
-    for (int k = 0; k < kRing; ++k) {
-        int32_t sum = 0;
-        for (int j = 0; j < kHalfBitSamples; ++j)
-            sum += sampleRing_[static_cast<size_t>((k + j) & kRingMask)];
-        halfSums_[static_cast<size_t>(k)] = sum;
-    }
-    for (int k = 0; k < kRing; ++k) {
-        biphase_[static_cast<size_t>(k)] =
-            halfSums_[static_cast<size_t>(k)] -
-            halfSums_[static_cast<size_t>((k + kHalfBitSamples) & kRingMask)];
-    }
-    newestHalfSum_ = 0;
-    for (int j = kRing - kHalfBitSamples; j < kRing; ++j)
-        newestHalfSum_ += sampleRing_[static_cast<size_t>(j)];
+    static_assert(2 * kHalfBitSamples == kBitSamples);
+    biphase_.Rebuild();
 }
 
 void M10Decoder::ProcessM10Sample(uint8_t sample) {
@@ -289,21 +276,15 @@ void M10Decoder::ProcessOneSample(int32_t s) {
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);
     ctx_.signalDisplay.processed.Write(s, kDisplayRing);
 
-    const int i = ringIndex_;
-    newestHalfSum_ += s - sampleRing_[static_cast<size_t>((i - kHalfBitSamples) & kRingMask)];
-    sampleRing_[static_cast<size_t>(i)] = s;
-    const auto newestHalf = static_cast<size_t>((i - kHalfBitSamples + 1) & kRingMask);
-    halfSums_[newestHalf] = newestHalfSum_;
-    const auto newestBit = static_cast<size_t>((i - kBitSamples + 1) & kRingMask);
-    biphase_[newestBit] = halfSums_[newestBit] - halfSums_[newestHalf];
-    ringIndex_ = (i + 1) & kRingMask;
+    biphase_.Push(ringIndex_, s);
+    ringIndex_ = (ringIndex_ + 1) & kRingMask;
     SearchFrame();
 }
 
 bool M10Decoder::SyncAt(int start, int32_t length) const {
     // Sync word 00 00 ?? L, first bit most significant; a bit is 1 when its bi-phase value
     // keeps the sign of the one before.
-    auto positive = [this](int k) { return biphase_[static_cast<size_t>(k & kRingMask)] > 0; };
+    auto positive = [this](int k) { return biphase_[k] > 0; };
     bool previous = positive(start - kBitSamples);
     int k = start;
     for (int bit = 0; bit < kSyncZeroBits; ++bit, k += kBitSamples) {
@@ -366,7 +347,7 @@ void M10Decoder::OnSync(int first, int32_t length) {
 
 int32_t M10Decoder::HalfStepValue(int halfStep) const {
     // Between two samples: the mean of the bits starting at either (doubled).
-    const auto at = [this](int k) { return biphase_[static_cast<size_t>(k & kRingMask)]; };
+    const auto at = [this](int k) { return biphase_[k]; };
     return at(halfStep >> 1) + at((halfStep + 1) >> 1);
 }
 

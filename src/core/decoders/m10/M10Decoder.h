@@ -53,6 +53,7 @@
 #include "core/decoders/DecoderContext.h"
 #include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/common/HalfBitDifferences.h"
 #include "core/util/FixedArray.h"
 
 namespace teltrace {
@@ -132,13 +133,10 @@ class M10Decoder final : public SampleDecoder {
     void OnFrame();
 
     DecoderContext ctx_;
-    std::array<int32_t, kRing> sampleRing_{};
-    // Sum of the 5 samples (half a bit) from each ring position on, and the bi-phase value of
-    // a bit starting there (first half minus second half): kept as the samples arrive, so
-    // that a bit costs one look-up.
-    std::array<int32_t, kRing> halfSums_{};
-    std::array<int32_t, kRing> biphase_{};
-    int32_t newestHalfSum_ = 0;
+    // The bi-phase value of a bit starting at each ring position (first half of 5 samples
+    // minus the second), one look-up per bit.
+    static constexpr int kHalfBitSamples = 5;
+    HalfBitDifferences<kRing, kHalfBitSamples> biphase_;
     int ringIndex_ = 0;
     int32_t holdOff_ = 0;
     int32_t resampleCount_ = 0;
