@@ -40,6 +40,12 @@ struct DecodedFix {
     bool advancePoint = false;  // the point counter moves past `point`
     int point = -1;             // point of the history this fix completed, -1: none
     int analogueRecord = -1;    // analogue record this fix completed, -1: none
+
+    // The quality values NMEA is given for a family whose frames carry none of their own.
+    void SetNominalNmeaQuality() {
+        nmeaResidual = 1.0;
+        nmeaSatellites = 7;
+    }
 };
 
 enum class FixStep { Nmea, LiveKml, MemoryMap, Finder, InfoWindow, PointAdded, Count };

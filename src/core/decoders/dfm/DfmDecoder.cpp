@@ -41,8 +41,6 @@ constexpr int kGraphChannels = 6;           // the raw channel graph shows chann
 constexpr uint16_t kCompleteCycle = 0x11F;  // blocks 0, 1, 2, 3, 4 and 8
 constexpr double kDecoderResidual = 0.001;
 constexpr int32_t kRecordBlockFlags = 15;
-constexpr double kNmeaQuality1 = 1.0;
-constexpr double kNmeaQuality2 = 7;
 
 constexpr uint8_t kCodeWords[16] = {0x00, 0x1E, 0x2D, 0x33, 0x4B, 0x55, 0x66, 0x78,
                                     0x87, 0x99, 0xAA, 0xB4, 0xCC, 0xD2, 0xE1, 0xFF};
@@ -489,8 +487,7 @@ void DfmDecoder::DecodeCycle() {
     fix.climb = climb;
     fix.pressure = pressure;
     fix.temperature = temperature;
-    fix.nmeaResidual = kNmeaQuality1;
-    fix.nmeaSatellites = kNmeaQuality2;
+    fix.SetNominalNmeaQuality();
     fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
     fix.point = n;

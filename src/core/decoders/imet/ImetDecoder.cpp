@@ -37,8 +37,6 @@ constexpr uint16_t kCheckStart = 0x1D0F;
 constexpr double kAltitudeOffset = 5000;
 constexpr double kDecoderResidual = 0.001;
 constexpr int32_t kRecordBlockFlags = 255;
-constexpr double kNmeaQuality1 = 1;
-constexpr double kNmeaQuality2 = 7;
 constexpr const char* kSerial = "Imet";
 constexpr const char* kMessageLog = "msgtype.txt";
 
@@ -304,8 +302,7 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     fix.position = {pts.pointLat[p], pts.pointLon[p], pts.pointHeight[p]};
     fix.direction = pts.pointWindDir[p];
     fix.speed = pts.pointWindSpeed[p];
-    fix.nmeaResidual = kNmeaQuality1;
-    fix.nmeaSatellites = kNmeaQuality2;
+    fix.SetNominalNmeaQuality();
     fix.landing = landing;
     fix.toNmea = ctx_.running;
     fix.toFinder = true;

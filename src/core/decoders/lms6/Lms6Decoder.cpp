@@ -46,8 +46,6 @@ constexpr uint16_t kCheckStart = 0;
 
 constexpr double kDegreesPerCount = 180.0 / 2147483648.0;
 constexpr double kDecoderResidual = 0.001;
-constexpr double kNmeaQuality1 = 1.0;
-constexpr double kNmeaQuality2 = 7;
 
 // Reads the message's big-endian numbers by byte position.
 class MessageReader {
@@ -214,8 +212,7 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     fix.position = {latitude, longitude, altitude};
     fix.speed = wind.speed;
     fix.direction = wind.direction;
-    fix.nmeaResidual = kNmeaQuality1;
-    fix.nmeaSatellites = kNmeaQuality2;
+    fix.SetNominalNmeaQuality();
     fix.landing = landing;
     fix.toNmea = ctx_.running;
     fix.toFinder = true;

@@ -54,8 +54,6 @@ constexpr double kDegreesPerCount = 360.0 / 4294967296.0;
 constexpr uint32_t kTemperatureCountOffset = 0xA000;
 constexpr double kDecoderResidual = 0.001;
 constexpr int32_t kRecordBlockFlags = 15;
-constexpr double kNmeaQuality1 = 1.0;
-constexpr double kNmeaQuality2 = 7;
 constexpr double kRadToDeg = 57.29577951289617;
 constexpr int kSecondsPerDay = 86400;
 constexpr int kFirstYearOfCentury = 2000;
@@ -506,8 +504,7 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     fix.climb = v.vertical;
     fix.pressure = pressure;
     fix.temperature = v.temperature;
-    fix.nmeaResidual = kNmeaQuality1;
-    fix.nmeaSatellites = kNmeaQuality2;
+    fix.SetNominalNmeaQuality();
     fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
     fix.point = n;

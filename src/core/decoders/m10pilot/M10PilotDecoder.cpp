@@ -44,8 +44,6 @@ constexpr double kVelocityDivisor = 100;
 constexpr double kRadToDeg = 180 / 3.14159265;
 constexpr double kDecoderResidual = 0.001;
 constexpr int32_t kRecordBlockFlags = 15;
-constexpr double kNmeaQuality1 = 1.0;
-constexpr double kNmeaQuality2 = 7;
 constexpr const char* kHardware = "M10 pilot";
 
 class FrameReader {
@@ -259,8 +257,7 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
         fix.direction = direction;
         fix.climb = vertical;
         fix.pressure = pressure;
-        fix.nmeaResidual = kNmeaQuality1;
-        fix.nmeaSatellites = kNmeaQuality2;
+        fix.SetNominalNmeaQuality();
         fix.landing = flight.landingPrediction;
         fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
     }

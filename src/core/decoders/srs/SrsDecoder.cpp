@@ -43,8 +43,6 @@ constexpr double kMaxLatitude = 90;
 constexpr double kMaxLongitude = 180;
 constexpr double kDecoderResidual = 0.001;
 constexpr int32_t kRecordBlockFlags = 15;
-constexpr double kNmeaQuality1 = 1.0;
-constexpr double kNmeaQuality2 = 7;
 
 // Whole degrees and minutes x 10^4 (C34) or x 10^5 (C50).
 constexpr int32_t kC34DegreeUnit = 1000000;
@@ -366,8 +364,7 @@ void SrsDecoder::StorePoint(double altitude) {
     fix.direction = flight.currentWind.direction;
     fix.pressure = latest_.pressure;
     fix.temperature = latest_.temperature;
-    fix.nmeaResidual = kNmeaQuality1;
-    fix.nmeaSatellites = kNmeaQuality2;
+    fix.SetNominalNmeaQuality();
     fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
     fix.point = n;
