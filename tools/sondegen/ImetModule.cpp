@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -30,6 +31,11 @@ constexpr uint8_t kSatellites = 9;
 constexpr double kAltitudeOffset = 5000;
 constexpr int kLeadingIdleBits = 12;
 constexpr int kIdleBitsBetween = 6;
+// Real sondes: the frame starts a little into the second, its messages back to back; the
+// modem's tones change within a bit's fraction, and the bits do not begin on a sample.
+constexpr int kSondeLeadingIdleBits = 30;
+constexpr double kSondeBt = 8;
+constexpr double kSondeBitPhase = 0.37;
 constexpr int kDamagedByte = 3;
 constexpr int kFramingCharacter = 4;
 
@@ -143,6 +149,16 @@ std::vector<ImetMessage> ImetModule::Messages(int second) const {
         b[11] = 0x7A;  // battery
     };
 
+    // The extended PTU: the plain one's fields, then the temperatures inside the sonde, of
+    // the pressure sensor and of the humidity sensor (signed, hundredths of a degree).
+    auto ptuExtended = [&](std::vector<uint8_t>& b) {
+        ptu(b);
+        const double inside = 20 - 0.2 * s.alt / 1000;
+        PutLe16(b.data(), 12, Hundredths(inside) & 0xFFFF);
+        PutLe16(b.data(), 14, Hundredths(inside - 1.5) & 0xFFFF);
+        PutLe16(b.data(), 16, Hundredths(s.temperature + 0.3) & 0xFFFF);
+    };
+
     std::vector<ImetMessage> out;
     std::vector<uint8_t> gps = Blank(kTypeGps, kGpsLength);
     position(gps);
@@ -151,9 +167,15 @@ std::vector<ImetMessage> ImetModule::Messages(int second) const {
     gps[15] = sec;
     out.push_back({kTypeGps, Seal(gps)});
 
-    std::vector<uint8_t> p = Blank(kTypePtu, kPtuLength);
-    ptu(p);
-    out.push_back({kTypePtu, Seal(p)});
+    if (o_.sonde) {
+        std::vector<uint8_t> px = Blank(kTypePtuExtended, kPtuExtendedLength);
+        ptuExtended(px);
+        out.push_back({kTypePtuExtended, Seal(px)});
+    } else {
+        std::vector<uint8_t> p = Blank(kTypePtu, kPtuLength);
+        ptu(p);
+        out.push_back({kTypePtu, Seal(p)});
+    }
 
     if (o_.extended) {
         std::vector<uint8_t> x = Blank(kTypeGpsExtended, kGpsExtendedLength);
@@ -189,12 +211,14 @@ std::vector<ImetMessage> ImetModule::Messages(int second) const {
     return out;
 }
 
-void ImetModule::AppendMessage(std::vector<uint8_t>& bits, const ImetMessage& message) {
+void ImetModule::AppendMessage(std::vector<uint8_t>& bits, const ImetMessage& message,
+                               int gapBits) {
     for (size_t k = 0; k < message.bytes.size(); ++k) {
         bits.push_back(0);
         for (int b = 0; b < 8; ++b)
             bits.push_back((message.bytes[k] >> b) & 1);
         bits.push_back(message.framingError && k == kFramingCharacter ? 0 : 1);
+        bits.insert(bits.end(), static_cast<size_t>(gapBits), 1);
     }
 }
 
@@ -205,11 +229,13 @@ std::vector<uint8_t> ImetModule::Bits(int seconds, std::vector<std::string>* tru
             bits.push_back(1);
     };
     std::vector<TruthPoint> points;
+    const int leading = o_.sonde ? kSondeLeadingIdleBits : kLeadingIdleBits;
+    const int between = o_.sonde ? 0 : kIdleBitsBetween;
     for (int k = 0; k < seconds; ++k) {
-        idleUntil(static_cast<size_t>(std::floor(k * kBitRate)) + kLeadingIdleBits);
+        idleUntil(static_cast<size_t>(std::floor(k * kBitRate)) + static_cast<size_t>(leading));
         for (const ImetMessage& m : Messages(k)) {
-            AppendMessage(bits, m);
-            idleUntil(bits.size() + kIdleBitsBetween);
+            AppendMessage(bits, m, o_.gapBits);
+            idleUntil(bits.size() + static_cast<size_t>(between));
             if (m.damaged || m.framingError) continue;
             const Said said = ReadBack(m);
             if (m.type == kTypeGps) {
@@ -234,6 +260,11 @@ bool ImetFamily::TakeOption(const std::string& name, const std::function<const c
     };
     if (name == "--extended") {
         options_.extended = true;
+    } else if (name == "--sonde") {
+        options_.sonde = true;
+    } else if (name == "--gap-bits") {
+        options_.gapBits = std::atoi(value());
+        if (options_.gapBits < 0 || options_.gapBits > 20) error = name + " takes 0 .. 20";
     } else if (name == "--damage") {
         pair(options_.damagedSecond, options_.damagedType);
     } else if (name == "--framing") {
@@ -249,7 +280,8 @@ Transmission ImetFamily::Transmit(const FlightModel& flight, int seconds) const 
     const ImetModule module(options_, flight);
     t.bits = module.Bits(seconds, &t.truth);
     t.bitRate = ImetModule::kBitRate;
-    t.gaussianBt = ImetModule::kGaussianBt;
+    t.gaussianBt = options_.sonde ? kSondeBt : ImetModule::kGaussianBt;
+    if (options_.sonde) t.bitPhase = kSondeBitPhase;
     t.tones = {ImetModule::kToneOfOne, ImetModule::kToneOfZero};
     return t;
 }
@@ -257,6 +289,9 @@ Transmission ImetFamily::Transmit(const FlightModel& flight, int seconds) const 
 std::string_view ImetFamily::OptionsHelp() const {
     return "iMet (from 10:00:00 UTC):\n"
            "  --extended            also the extended GPS and PTU messages and an auxiliary one\n"
+           "  --sonde               what iMet-1-RS and iMet-4 send: a second's GPS message and\n"
+           "                        an extended PTU straight after it, tones switched at once\n"
+           "  --gap-bits N          N idle bits after every character (a UART fed late)\n"
            "  --damage S,T          the type T message of second S fails its check\n"
            "  --framing S,T         the type T message of second S loses a stop bit\n";
 }

@@ -4,6 +4,11 @@
 // first, stop bit) at 1200 bit/s by audio FSK, 1200 Hz for a 1 and 2200 Hz for a 0. The truth
 // holds one line per point a receiver builds: opened by a GPS message that passes, completed
 // by the messages after it.
+//
+// --sonde sends what flying iMet-1-RS and iMet-4 sondes send instead: once a second, after
+// the idle line, a GPS message and straight after it an extended PTU message (characters back
+// to back, no idle between them), the tones switched at once as a UART-driven modem does,
+// the first bit at a fraction of a sample.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,8 @@ namespace sondegen {
 struct ImetOptions {
     int firstSecondOfDay = 36000;  // 10:00:00 UTC
     bool extended = false;
+    bool sonde = false;  // the schedule and signal of real sondes
+    int gapBits = 0;     // idle bits after every character (a UART fed late)
     // A message of this second and type is sent with a flipped bit (check fails) ...
     int damagedSecond = -1, damagedType = 0;
     // ... or with a stop bit of 0 in one of its characters.
@@ -46,8 +53,10 @@ class ImetModule {
 
     // A message of a type with its payload bytes 2 .. length - 3 given; writes the check.
     static std::vector<uint8_t> Seal(std::vector<uint8_t> bytes);
-    // The characters of a message: start bit, byte least significant bit first, stop bit.
-    static void AppendMessage(std::vector<uint8_t>& bits, const ImetMessage& message);
+    // The characters of a message: start bit, byte least significant bit first, stop bit, and
+    // `gapBits` of idle line after each.
+    static void AppendMessage(std::vector<uint8_t>& bits, const ImetMessage& message,
+                              int gapBits = 0);
 
   private:
     ImetOptions o_;
