@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <optional>
+#include <set>
+#include <sstream>
 
 #include "FlightModel.h"
 #include "FrameBytes.h"
@@ -215,7 +219,6 @@ TEST_F(ImetMessages, BrokenMessagesAreDroppedAndLogged) {
     EXPECT_TRUE(Decode(ImetModule::Seal(aux)));
     EXPECT_EQ(doc.store.points.pointStatusOk[0], 1);
     EXPECT_EQ(doc.store.points.pointCount, 0);
-    EXPECT_EQ(imet.SearchCountdown(), 11 * 40 - 10);
 }
 
 TEST_F(ImetMessages, TheLastPointIsRewrittenOnceTheHistoryIsFull) {
@@ -226,27 +229,6 @@ TEST_F(ImetMessages, TheLastPointIsRewrittenOnceTheHistoryIsFull) {
     EXPECT_EQ(doc.store.points.pointCount, kLastPointIndex);
     EXPECT_EQ(doc.store.points.pointLat[kLastPointIndex], 52.5);
     EXPECT_EQ(announced.points, std::vector<int>{kLastPointIndex});
-}
-
-TEST_F(ImetMessages, StartCommandAndModeButtonClearTheSearchPause) {
-    test::FakeAudioInput input;
-    test::TestDocument live(&input);
-    CTeltraceDoc& d = *live.doc;
-    d.settings.logDirectory = logs.slashed();
-    ASSERT_TRUE(test::Imet(d));
-    const std::vector<uint16_t> c = Characters(Gps(52.25, 13.5, 5300));
-    ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
-    EXPECT_GT(test::Imet(d)->SearchCountdown(), 0);
-    CommandOf(CommandId::ModeImet).run(d);
-    EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
-    EXPECT_TRUE(CommandChecked(CommandOf(StartCommandOf(DecoderMode::Imet)), d));
-
-    ASSERT_TRUE(test::Imet(d)->DecodeMessage(c));
-    CommandOf(StartCommandOf(DecoderMode::Imet)).run(d);
-    ASSERT_TRUE(d.running);
-    EXPECT_EQ(test::Imet(d)->SearchCountdown(), 0);
-    EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");
-    d.StopCapture();
 }
 
 // Whole transmissions through the tone demodulator.
@@ -286,17 +268,15 @@ TEST_F(ImetAudio, ExtendedMessagesComeOutAsSent) {
         EXPECT_EQ(p.pointGpsTowMs[i], 36000000 + 1000 * k);
         EXPECT_EQ(p.pointLat[i], static_cast<double>(static_cast<float>(s.lat)));
         EXPECT_EQ(p.pointHeight[i], std::round(s.alt));
-        if (k < 3) {  // the last second's extended messages lie beyond the clip's end
-            EXPECT_NEAR(p.pointPressure[i], s.pressure, 0.005);
-            EXPECT_NEAR(p.pointTemperature[i], s.temperature, 0.005);
-            EXPECT_NEAR(p.pointWindDir[i], std::atan2(s.east, s.north) * 180 / 3.14159265358979,
-                        1e-4);
-            EXPECT_NEAR(p.pointClimb[i], s.climb, 1e-5);
-        }
+        // Characters are read as they arrive: the last second's messages are in as well.
+        EXPECT_NEAR(p.pointPressure[i], s.pressure, 0.005);
+        EXPECT_NEAR(p.pointTemperature[i], s.temperature, 0.005);
+        EXPECT_NEAR(p.pointWindDir[i], std::atan2(s.east, s.north) * 180 / 3.14159265358979, 1e-4);
+        EXPECT_NEAR(p.pointClimb[i], s.climb, 1e-5);
     }
     EXPECT_EQ(ReadText(logs / "msgtype.txt").find("type 3\nhex 010306") != std::string::npos, true);
-    // A clean signal fails no check, though the first character matches at neighbouring
-    // entries; one message with a flipped bit is one failure.
+    // A clean signal fails no check, though both the characters and the grid find each first
+    // character; one message with a flipped bit is one failure.
     EXPECT_EQ(imet.Counts().checkFailed, 0);
     EXPECT_EQ(imet.Counts().found, imet.Counts().ok);
     const int64_t ok = imet.Counts().ok;
@@ -305,6 +285,37 @@ TEST_F(ImetAudio, ExtendedMessagesComeOutAsSent) {
     Decode(Render(o, 4, nullptr));
     EXPECT_EQ(imet.Counts().checkFailed, 1);
     EXPECT_EQ(imet.Counts().ok, 2 * ok - 1);
+}
+
+TEST_F(ImetAudio, StartCommandAndModeButtonGiveUpAMessageHalfRead) {
+    test::FakeAudioInput input;
+    test::TestDocument live(&input);
+    CTeltraceDoc& d = *live.doc;
+    d.settings.logDirectory = logs.slashed();
+    ASSERT_TRUE(test::Imet(d));
+    // Twelve idle bits, then the GPS message of 18 characters: cut in its middle.
+    const std::vector<uint8_t> audio = Render(ImetOptions{}, 1, nullptr);
+    const auto half = static_cast<std::ptrdiff_t>((12 + 9 * 10) * 40);
+    auto feed = [&](auto from, auto to) {
+        for (auto s = from; s != to; ++s)
+            test::Imet(d)->ProcessImetSample(*s);
+    };
+    feed(audio.begin(), audio.begin() + half);
+    EXPECT_GT(test::Imet(d)->OpenMessages(), 0);
+    CommandOf(CommandId::ModeImet).run(d);
+    EXPECT_EQ(test::Imet(d)->OpenMessages(), 0);
+    EXPECT_TRUE(CommandChecked(CommandOf(StartCommandOf(DecoderMode::Imet)), d));
+    feed(audio.begin() + half, audio.end());  // its second half begins nothing
+    EXPECT_EQ(d.store.points.pointCount, 0);
+    EXPECT_EQ(test::Imet(d)->Counts().ok, 1);  // only the PTU message after it
+
+    feed(audio.begin(), audio.begin() + half);
+    EXPECT_GT(test::Imet(d)->OpenMessages(), 0);
+    CommandOf(StartCommandOf(DecoderMode::Imet)).run(d);
+    ASSERT_TRUE(d.running);
+    EXPECT_EQ(test::Imet(d)->OpenMessages(), 0);
+    EXPECT_EQ(live.ui.infoCaption, "Processing IMET sonde");
+    d.StopCapture();
 }
 
 TEST_F(ImetAudio, AStartForgetsTheMessagesOfTheLastCapture) {
@@ -318,6 +329,75 @@ TEST_F(ImetAudio, AStartForgetsTheMessagesOfTheLastCapture) {
     Decode(audio);
     EXPECT_EQ(Decode(silence), 0);                // a new capture: it does not
     EXPECT_LT(doc.signalDisplay.raw.index, 800);  // the raw ring is drawn 800 entries long
+}
+
+TEST_F(ImetAudio, WhatSondesSendComesOutOnceAMessage) {
+    // Once a second a GPS message and an extended PTU straight after it, as flying sondes send
+    // them; the bits begin off the sample grid. Every message must decode exactly once: no
+    // second reading of it from a neighbouring entry or a later resynchronisation.
+    struct Case {
+        const char* name;
+        double ppm;
+        int gapBits;
+        std::optional<double> ebn0Db;
+    };
+    const Case cases[] = {
+        {"clean", 0, 0, {}},
+        {"clock 0.4 % fast", 4000, 0, {}},
+        {"clock 0.4 % slow", -4000, 0, {}},
+        {"clock 4 % fast", 40000, 0, {}},
+        {"2 idle bits a character, clock 1 % slow", -10000, 2, {}},
+        {"Eb/N0 13 dB", 0, 0, 13.0},
+    };
+    constexpr int kSeconds = 20;
+    for (const Case& c : cases) {
+        sondegen::ImetFamily family;
+        std::string error;
+        const std::string gap = std::to_string(c.gapBits);
+        ASSERT_TRUE(family.TakeOption(
+            "--sonde", [] { return ""; }, error));
+        ASSERT_TRUE(family.TakeOption(
+            "--gap-bits", [&gap] { return gap.c_str(); }, error));
+        const sondegen::Transmission t = family.Transmit(model, kSeconds);
+        sondegen::Impairments imp;
+        imp.clockPpm = c.ppm;
+        imp.ebn0Db = c.ebn0Db;
+        if (c.ebn0Db) {
+            imp.lowpassHz = 6000;
+            imp.lowpassOrder = 4;
+        }
+        sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, 3);
+        renderer.SetTones(t.tones);
+        renderer.SetBitPhase(t.bitPhase);
+        renderer.LeaveHeadroom();
+        std::vector<uint8_t> audio;
+        renderer.Render(t.bits, kSeconds, {}, audio);
+        std::filesystem::remove(logs / "msgtype.txt");
+
+        const FrameCounts before = imet.Counts();
+        const int points = Decode(audio);
+        const int64_t ok = imet.Counts().ok - before.ok;
+        const int64_t found = imet.Counts().found - before.found;
+        std::set<int32_t> times;
+        for (const int p : announced.points)
+            EXPECT_TRUE(times.insert(doc.store.points.pointGpsTowMs[p]).second)
+                << c.name << ": point of " << doc.store.points.pointGpsTowMs[p] << " twice";
+        std::set<std::string> logged;
+        std::istringstream log(ReadText(logs / "msgtype.txt"));
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("hex ", 0) == 0) {
+                EXPECT_TRUE(logged.insert(line).second) << c.name;
+            }
+        }
+        if (c.ebn0Db) {
+            EXPECT_GT(points, kSeconds / 4) << c.name;
+            EXPECT_LE(ok, 2 * kSeconds) << c.name;
+        } else {
+            EXPECT_EQ(points, kSeconds) << c.name;
+            EXPECT_EQ(ok, 2 * kSeconds) << c.name;
+            EXPECT_EQ(found, ok) << c.name;
+        }
+    }
 }
 
 TEST_F(ImetAudio, PointsDecodedAgainstNoise) {

@@ -24,8 +24,16 @@ constexpr int kCharacterBits = 10;
 constexpr uint16_t kFirstCharacter = 0x202;  // start bit, 0x01, stop bit
 constexpr uint16_t kFramingBits = 0x201;
 constexpr uint16_t kFramingGood = 0x200;  // start bit 0, stop bit 1
-// After a message the search pauses for its length, less this many entries.
-constexpr int32_t kSearchResumeEarly = 10;
+// The bit sum crosses zero where half of its cell lies in the start bit: the start bit's
+// middle is half a bit later.
+constexpr double kCrossingToMiddle = kEntriesPerBit / 2.0;
+constexpr int kTypeAndByte2 = 3;  // characters that give a message's length
+// A first character the grid finds this close (entries) to one the characters began is the
+// same one.
+constexpr double kSameStart = 3;
+constexpr double kNever = -1e9;
+// The latest of the grid's offsets (entries) from a first start bit as found.
+constexpr double kLatestOffset = 3;
 
 constexpr int kTypePtu = 1;
 constexpr int kTypeGps = 2;
@@ -86,23 +94,55 @@ uint16_t ImetCheck(std::span<const uint8_t> bytes) {
     return Crc16(bytes.data(), bytes.size() - 2, kCheckStart);
 }
 
+bool ImetMessageIntact(std::span<const uint16_t> characters, int length) {
+    if (length < kTypeAndByte2 || characters.size() < static_cast<size_t>(length)) return false;
+    // Framing as the decoding asks for it: the first character is 0x01 whole, the type's own
+    // framing is not looked at.
+    if (characters[0] != kFirstCharacter) return false;
+    std::array<uint8_t, kImetMessageCharacters> bytes{};
+    for (int k = 0; k < length; ++k) {
+        const uint16_t c = characters[static_cast<size_t>(k)];
+        if (k >= 2 && (c & kFramingBits) != kFramingGood) return false;
+        bytes[static_cast<size_t>(k)] = static_cast<uint8_t>(c >> 1);
+    }
+    const std::span<const uint8_t> message(bytes.data(), static_cast<size_t>(length));
+    return ImetCheck(message) == (uint32_t{bytes[static_cast<size_t>(length - 2)]} << 8 |
+                                  bytes[static_cast<size_t>(length - 1)]);
+}
+
 ImetDecoder::ImetDecoder(const DecoderContext& context)
-    : ctx_(context), demodulator_(kDemodulation) {}
+    : ctx_(context), demodulator_(kDemodulation) {
+    openedMiddles_.fill(kNever);
+}
 
 void ImetDecoder::ResetForCaptureStart() {
-    // A message of the last capture still held in the rings must not be found again as the
-    // first of the next flight, so they start empty.
+    // A message of the last capture still held must not be found again as the first of the
+    // next flight, so everything starts empty.
     demodulator_.Reset();
-    decimated_.fill(0);
-    decimatedIndex_ = 0;
-    searchCountdown_ = 0;
-    failedCountdown_ = 0;
+    lastEntries_.fill(0);
+    bitSums_.fill(0);
+    receivedMiddle_.fill(0);
+    entries_ = 0;
+    reading_ = false;
+    received_.fill(0);
+    receivedCount_ = 0;
+    openCount_ = 0;
+    gridCount_ = 0;
+    takenUntil_ = -1;
+    patternFirst_ = patternLast_ = -1;
+    openedMiddles_.fill(kNever);
     openPoint_ = -1;
 }
 
+void ImetDecoder::ClearSearchPause() {
+    reading_ = false;
+    openCount_ = 0;
+    gridCount_ = 0;
+    patternFirst_ = patternLast_ = -1;
+    takenUntil_ = static_cast<double>(entries_);
+}
+
 void ImetDecoder::CaptureStopped() {
-    if (failedCountdown_ > 0) Counted(failed_);
-    failedCountdown_ = 0;
     CompleteOpenPoint();
 }
 
@@ -119,43 +159,197 @@ void ImetDecoder::ProcessImetSample(uint8_t sample) {
     const int32_t s = static_cast<int32_t>(sample) - 128;
     ctx_.signalDisplay.raw.Write(s, kRing);
     double sum = 0;
-    if (demodulator_.Step(s, sum)) {
-        decimated_[static_cast<size_t>(decimatedIndex_)] = sum;
-        decimatedIndex_ = (decimatedIndex_ + 1) % kDecimatedRing;
-        if (failedCountdown_ > 0 && --failedCountdown_ == 0) Counted(failed_);
-        if (searchCountdown_ > 0) {
-            --searchCountdown_;
+    if (demodulator_.Step(s, sum)) TakeEntry(sum);
+}
+
+double ImetDecoder::BitSumAt(double entryTime) const {
+    const double whole = std::floor(entryTime);
+    const auto k = static_cast<int64_t>(whole);
+    const double a = bitSums_[static_cast<size_t>(k & (kSumRing - 1))];
+    const double b = bitSums_[static_cast<size_t>((k + 1) & (kSumRing - 1))];
+    return a + (entryTime - whole) * (b - a);
+}
+
+void ImetDecoder::TakeEntry(double entry) {
+    const int64_t e = entries_++;
+    const double previous = bitSums_[static_cast<size_t>((e - 1) & (kSumRing - 1))];
+    lastEntries_[static_cast<size_t>(e & (kEntriesPerBit - 1))] = entry;
+    const double sum = lastEntries_[0] + lastEntries_[1] + lastEntries_[2] + lastEntries_[3];
+    bitSums_[static_cast<size_t>(e & (kSumRing - 1))] = sum;
+    WatchPattern(e);
+    if (reading_) {
+        // A bit is read once the entries on both sides of its middle are in.
+        if (std::floor(nextBitTime_) + 1 > static_cast<double>(e)) return;
+        const unsigned value = BitSumAt(nextBitTime_) <= 0 ? 1 : 0;
+        if (bit_ == 0 && value != 0) {
+            reading_ = false;  // no start bit at its middle: noise
         } else {
-            SearchMessage();
+            if (bit_ == 0) characterMiddle_ = nextBitTime_;
+            character_ = static_cast<uint16_t>(character_ | value << bit_);
+            nextBitTime_ += kEntriesPerBit;
+            if (++bit_ < kCharacterBits) return;
+            reading_ = false;
+            TakeCharacter(character_, characterMiddle_);
         }
+    }
+    // Idle or stop level, then the higher tone: a start bit's edge. Looked for already at the
+    // entry that read the stop bit, so that a transmitter's fast clock loses no character.
+    if (e > 0 && previous <= 0 && sum > 0) {
+        const double crossing = static_cast<double>(e - 1) + previous / (previous - sum);
+        nextBitTime_ = crossing + kCrossingToMiddle;
+        reading_ = true;
+        bit_ = 0;
+        character_ = 0;
     }
 }
 
-void ImetDecoder::SearchMessage() {
-    // From the oldest entry on: a bit is 1 where the phase turned back over its four entries.
-    auto character = [this](int index) {
-        uint16_t value = 0;
-        int entry = decimatedIndex_ + index * kCharacterBits * kEntriesPerBit;
-        for (int bit = 0; bit < kCharacterBits; ++bit) {
-            double sum = 0;
-            for (int k = 0; k < kEntriesPerBit; ++k, ++entry)
-                sum += decimated_[static_cast<size_t>(entry % kDecimatedRing)];
-            value = static_cast<uint16_t>(value | (sum <= 0 ? 1 : 0) << bit);
+void ImetDecoder::TakeCharacter(uint16_t character, double middle) {
+    const int64_t k = receivedCount_++;
+    received_[static_cast<size_t>(k & (kCharacterRing - 1))] = character;
+    receivedMiddle_[static_cast<size_t>(k & (kCharacterRing - 1))] = middle;
+    if (character == kFirstCharacter && middle >= takenUntil_) {
+        if (openCount_ == kOpenMessages) {
+            std::copy(open_.begin() + 1, open_.end(), open_.begin());
+            --openCount_;
         }
-        return value;
-    };
-    if (character(0) != kFirstCharacter) return;
-    for (int c = 0; c < kImetMessageCharacters; ++c)
-        characters_[static_cast<size_t>(c)] = character(c);
-    DecodeMessage(characters_);
+        open_[static_cast<size_t>(openCount_++)] = k;
+        openedMiddles_[static_cast<size_t>(openedCount_++ % kOpenMessages)] = middle;
+    }
+    DecodeReady();
 }
 
-bool ImetDecoder::Failed(FrameResult result) {
-    // The first character matches at several neighbouring entries of one message; a failure is
-    // counted only when no entry within one character's time decodes.
-    if (failedCountdown_ == 0) {
-        failed_ = result;
-        failedCountdown_ = kCharacterBits * kEntriesPerBit;
+double ImetDecoder::MiddleOf(int64_t character) const {
+    return receivedMiddle_[static_cast<size_t>(character & (kCharacterRing - 1))];
+}
+
+void ImetDecoder::DecodeReady() {
+    // The oldest message first, of either kind: a valid one drops those begun inside it
+    // before they are tried.
+    for (;;) {
+        if (openCount_ == 0 && gridCount_ == 0) return;
+        const bool characters =
+            openCount_ > 0 && (gridCount_ == 0 || MiddleOf(open_[0]) <= gridOpen_[0]);
+        if (!(characters ? DecodeOpenHead() : DecodeGridHead())) return;
+    }
+}
+
+bool ImetDecoder::DecodeOpenHead() {
+    const int64_t start = open_[0];
+    const int64_t have = receivedCount_ - start;
+    const double middle = MiddleOf(start);
+    if (middle >= takenUntil_) {
+        if (have < kTypeAndByte2) return false;
+        const int length = ImetMessageLength(Received(start + 1) >> 1 & 0xFF,
+                                             static_cast<uint8_t>(Received(start + 2) >> 1));
+        if (length > have) return false;
+        const int count = length == 0 ? kTypeAndByte2 : length;
+        for (int c = 0; c < count; ++c)
+            characters_[static_cast<size_t>(c)] = Received(start + c);
+        if (length > 0 && !ImetMessageIntact(characters_, length)) {
+            // Read again once the grid's latest offset has its last bit in.
+            const double lastBit = middle + (length * kCharacterBits - 1) * kEntriesPerBit;
+            if (lastBit + kLatestOffset + 1 > static_cast<double>(entries_ - 1)) return false;
+            ReadAgainOnGrid(middle, length);
+        }
+        if (DecodeMessage({characters_.data(), static_cast<size_t>(count)})) {
+            // Up to a bit into its last character: a message straight after it may begin.
+            takenUntil_ = MiddleOf(start + length - 1) + kEntriesPerBit;
+        }
+    }
+    std::copy(open_.begin() + 1, open_.begin() + openCount_, open_.begin());
+    --openCount_;
+    return true;
+}
+
+void ImetDecoder::WatchPattern(int64_t e) {
+    // The character of 0x01 ending at this entry: start bit 0, data bit 0 a 1, seven 0s, stop
+    // bit 1. Most entries fail at the first test.
+    const int64_t t = e - (kCharacterBits - 1) * kEntriesPerBit;
+    auto at = [this](int64_t k) { return bitSums_[static_cast<size_t>(k & (kSumRing - 1))]; };
+    bool holds = t > 0 && at(t) > 0 && at(t + kEntriesPerBit) <= 0 &&
+                 at(t + (kCharacterBits - 1) * kEntriesPerBit) <= 0;
+    for (int b = 2; holds && b < kCharacterBits - 1; ++b)
+        holds = at(t + b * kEntriesPerBit) > 0;
+    const auto time = static_cast<double>(t);
+    if (holds) {
+        if (patternFirst_ < 0) patternFirst_ = time;
+        patternLast_ = time;
+    } else if (patternFirst_ >= 0) {
+        // The run of entries it held at has ended: its middle is the start bit's middle. A
+        // message the characters began there too, or one inside a valid message, is no new one.
+        const double middle = 0.5 * (patternFirst_ + patternLast_);
+        patternFirst_ = patternLast_ = -1;
+        if (middle >= takenUntil_ && gridCount_ < kOpenMessages) {
+            gridOpen_[static_cast<size_t>(gridCount_++)] = middle;
+        }
+    }
+    DecodeReady();
+}
+
+bool ImetDecoder::NearOpened(double middle) const {
+    return std::any_of(openedMiddles_.begin(), openedMiddles_.end(),
+                       [middle](double m) { return std::abs(middle - m) <= kSameStart; });
+}
+
+bool ImetDecoder::DecodeGridHead() {
+    constexpr double kCharacterEntries = kCharacterBits * kEntriesPerBit;
+    constexpr double kReach = kLatestOffset + 1;  // entries beyond the last bit read
+    const double newest = static_cast<double>(entries_ - 1);
+    const double middle = gridOpen_[0];
+    if (middle >= takenUntil_) {
+        if (middle + kTypeAndByte2 * kCharacterEntries + kReach > newest) return false;
+        auto character = [this, middle](int c) {
+            uint16_t value = 0;
+            for (int b = 0; b < kCharacterBits; ++b) {
+                const double t = middle + (c * kCharacterBits + b) * kEntriesPerBit;
+                value = static_cast<uint16_t>(value | (BitSumAt(t) <= 0 ? 1 : 0) << b);
+            }
+            return value;
+        };
+        const int length =
+            ImetMessageLength(character(1) >> 1 & 0xFF, static_cast<uint8_t>(character(2) >> 1));
+        if (length > 0 && middle + length * kCharacterEntries + kReach > newest) return false;
+        const int count = length == 0 ? kTypeAndByte2 : length;
+        for (int c = 0; c < count; ++c)
+            characters_[static_cast<size_t>(c)] = character(c);
+        bool intact = length > 0 && ImetMessageIntact(characters_, length);
+        if (length > 0 && !intact) intact = ReadAgainOnGrid(middle, length);
+        // Where the characters began the same message and failed, only a good reading here
+        // is one more message; a bad one is the same failure.
+        const bool again = NearOpened(middle);
+        if ((intact || !again) && DecodeMessage({characters_.data(), static_cast<size_t>(count)})) {
+            takenUntil_ = middle + (length - 1) * kCharacterEntries + kEntriesPerBit;
+        }
+    }
+    std::copy(gridOpen_.begin() + 1, gridOpen_.begin() + gridCount_, gridOpen_.begin());
+    --gridCount_;
+    return true;
+}
+
+bool ImetDecoder::ReadAgainOnGrid(double firstMiddle, int length) {
+    // Characters back to back keep one bit clock; its phase is tried in steps of an eighth of
+    // a bit around the first start bit's middle as it was found.
+    constexpr double kOffsets[] = {0,  -0.5, 0.5,  -1,  1,  -1.5,         1.5,
+                                   -2, 2,    -2.5, 2.5, -3, kLatestOffset};
+    const double newest = static_cast<double>(entries_ - 1);
+    const double span = length * kCharacterBits * kEntriesPerBit;
+    std::array<uint16_t, kImetMessageCharacters> read{};
+    for (const double offset : kOffsets) {
+        const double first = firstMiddle + offset;
+        if (first + span - kEntriesPerBit + 1 > newest) continue;  // runs past what is in
+        if (newest - first >= kSumRing - 2) return false;          // no longer held
+        for (int c = 0; c < length; ++c) {
+            uint16_t value = 0;
+            for (int b = 0; b < kCharacterBits; ++b) {
+                const double t = first + (c * kCharacterBits + b) * kEntriesPerBit;
+                value = static_cast<uint16_t>(value | (BitSumAt(t) <= 0 ? 1 : 0) << b);
+            }
+            read[static_cast<size_t>(c)] = value;
+        }
+        if (ImetMessageIntact(read, length)) {
+            std::copy(read.begin(), read.begin() + length, characters_.begin());
+            return true;
+        }
     }
     return false;
 }
@@ -171,20 +365,18 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     ctx_.files.AppendLine(log, Format("type %d\n", type));
     const int length = ImetMessageLength(type, bytes[2]);
     if (length == 0 || static_cast<size_t>(length) > count) {
-        return Failed(FrameResult::BadLength);
+        return Counted(FrameResult::BadLength), false;
     }
     for (int k = 2; k < length; ++k) {
         if ((characters[static_cast<size_t>(k)] & kFramingBits) != kFramingGood) {
-            return Failed(FrameResult::CheckFailed);
+            return Counted(FrameResult::CheckFailed), false;
         }
     }
     const std::span<const uint8_t> message(bytes.data(), static_cast<size_t>(length));
     ctx_.files.AppendLine(log, "hex " + HexText(message.data(), message.size()) + "\n");
     const uint32_t sent = uint32_t{bytes[static_cast<size_t>(length - 2)]} << 8 |
                           bytes[static_cast<size_t>(length - 1)];
-    if (ImetCheck(message) != sent) return Failed(FrameResult::CheckFailed);
-    // The same message found at a better offset: the failure before it was no message.
-    failedCountdown_ = 0;
+    if (ImetCheck(message) != sent) return Counted(FrameResult::CheckFailed), false;
     Counted(FrameResult::Ok);
 
     SondeStore& store = ctx_.store;
@@ -308,7 +500,6 @@ bool ImetDecoder::DecodeMessage(std::span<const uint16_t> characters) {
     fix.toFinder = true;
     fix.refreshInfoWindow = true;
     ctx_.publisher.Publish(fix);
-    searchCountdown_ = length * kCharacterBits * kEntriesPerBit - kSearchResumeEarly;
     return true;
 }
 
