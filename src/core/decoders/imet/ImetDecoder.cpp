@@ -17,7 +17,7 @@ namespace teltrace {
 namespace {
 
 // Mixed at 1700 Hz, filtered over 15 samples, the phase change over 23 samples, summed per 10.
-constexpr PhaseStepParameters kDemodulation{0.22252947963, 15, 23, 10};
+constexpr PhaseStepParameters kDemodulation{17, 480, 15, 23, 10};
 constexpr double kRadToDeg = 57.29577951289617;
 constexpr int kEntriesPerBit = 4;
 constexpr int kCharacterBits = 10;

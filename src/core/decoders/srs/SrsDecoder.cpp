@@ -18,7 +18,7 @@ namespace teltrace {
 namespace {
 
 // Mixed at 3750 Hz, filtered over 13 samples, the phase change over 16 samples, summed per 5.
-constexpr PhaseStepParameters kDemodulation{0.490873852125, 13, 16, 5};
+constexpr PhaseStepParameters kDemodulation{5, 64, 13, 16, 5};
 constexpr int kDisplayRing = 512;
 
 constexpr int kEntriesPerBit = 4;
