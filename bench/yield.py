@@ -4,8 +4,7 @@
 For each family and each point of a ladder of Eb/N0 (and, for the RS41 and RS92, carrier-to-
 noise) ratios, the synthesizer renders a flight with its truth, teltrace-cli decodes it, and
 the share of the frames sent that were decoded good is printed: every check of the family
-passed and the decoded values equal the truth. A frame decoded twice counts once, and the
-frames output more than once are counted beside it. The RS41
+passed and the decoded values equal the truth. A frame decoded twice counts once. The RS41
 and RS92 curves are plotted with gnuplot into a PNG.
 
     bench/yield.py [--build build/release] [--frames 100] [--png docs/yield.png] [--only rs41]
@@ -73,17 +72,18 @@ POINTS.append(("lms6", "clean at 9630 bit/s", None, ["--ppm", "3125"]))
 POINTS.append(("c34", "Eb/N0", 12, []))
 POINTS.append(("c50", "Eb/N0", 12, []))
 POINTS.append(("imet", "clean", None, []))
-# What iMet-1-RS and iMet-4 sondes send: a GPS and an extended PTU message back to back.
+POINTS.append(("rs92sgp", "10 bytes hit in 40 % of frames", None,
+               ["--damage-bytes", "10", "--damage-share", "0.4"]))
+POINTS.append(("rs41", "12 bytes a code word hit in all frames", None, ["--damage-bytes", "12"]))
+# The iMet as flying iMet-1-RS and iMet-4 sondes send it (--sonde): a GPS and an extended PTU
+# message back to back once a second. Its Eb/N0 rows are of this schedule.
 POINTS.append(("imet", "clean, as sondes send", None, ["--sonde"]))
 POINTS.append(("imet", "as sondes send, clock 0.4 % fast", None, ["--sonde", "--ppm", "4000"]))
 POINTS.append(("imet", "as sondes send, clock 0.4 % slow", None, ["--sonde", "--ppm", "-4000"]))
 POINTS.append(("imet", "as sondes send, 2 idle bits a character", None,
                ["--sonde", "--gap-bits", "2"]))
 for db in (12, 13, 14, 16):
-    POINTS.append(("imet", "Eb/N0, as sondes send", db, ["--sonde"]))
-POINTS.append(("rs92sgp", "10 bytes hit in 40 % of frames", None,
-               ["--damage-bytes", "10", "--damage-share", "0.4"]))
-POINTS.append(("rs41", "12 bytes a code word hit in all frames", None, ["--damage-bytes", "12"]))
+    POINTS.append(("imet", "Eb/N0", db, ["--sonde"]))
 
 
 def matches(decoded, truth):
@@ -110,17 +110,14 @@ def good_share(family, decoded_lines, truth_lines):
     key = "tow_ms" if family in BY_TIME or "frame" not in truth[0] else "frame"
     sent = {t[key]: t for t in truth}
     good = set()
-    seen, twice = set(), set()
     for line in decoded_lines:
         d = json.loads(line)
-        if d.get(key) is not None:
-            (twice if d[key] in seen else seen).add(d[key])
         if not all(d.get(check + "_ok") == 1 for check in CHECKS[family]):
             continue
         t = sent.get(d.get(key))
         if t is not None and matches(d, t):
             good.add(d[key])
-    return len(good) / len(truth), len(twice)
+    return len(good) / len(truth)
 
 
 def run_point(build, frames, point):
@@ -133,9 +130,9 @@ def run_point(build, frames, point):
         truth = os.path.join(work, "truth.jsonl")
         synth = [gen, family, "-o", audio, "--truth", truth, "--seconds", str(seconds),
                  "--seed", "7", "--lowpass", str(LOWPASS[family]), "--lowpass-order", "4"]
-        if kind.startswith("Eb/N0"):
+        if kind == "Eb/N0":
             synth += ["--ebn0", str(db)]
-        elif kind.startswith("CNR"):
+        elif kind == "CNR":
             synth += ["--cnr", str(db)]
         subprocess.run(synth + extra, check=True)
         mode, options = MODES.get(family, (family, []))
@@ -160,7 +157,7 @@ def plot(results, png):
             with open(path, "w") as f:
                 for (fam, k, db, _), share in results:
                     if fam == family and k == kind:
-                        f.write(f"{db} {share[0]:.4f}\n")
+                        f.write(f"{db} {share:.4f}\n")
             style = "dashes" if kind == "CNR" else "solid"
             plots.append(f"'{path}' using 1:2 with linespoints dt {2 if style == 'dashes' else 1} "
                          f"lw 2 pt 7 title '{title}'")
@@ -194,10 +191,10 @@ def main():
         shares = list(pool.map(lambda p: run_point(args.build, args.frames, p), points))
     results = list(zip(points, shares))
 
-    print(f"{'family':<9} {'point':<42} {'good':>5} {'twice':>5}")
-    for (family, kind, db, _), (share, twice) in results:
+    print(f"{'family':<9} {'point':<42} {'good':>5}")
+    for (family, kind, db, _), share in results:
         label = f"{kind} {db} dB" if db is not None else kind
-        print(f"{family:<9} {label:<42} {share:5.2f} {twice:5d}")
+        print(f"{family:<9} {label:<42} {share:5.2f}")
     if not args.only or args.only.startswith("rs"):
         plot(results, args.png)
 
