@@ -14,92 +14,58 @@ namespace {
 
 constexpr Rs92Variant kSgp{0x10, 10, 240, 32, false, {1, 1, 210, 211}};
 
-constexpr double kTwoPi = 6.2831853072;
-constexpr double kPi = 3.1415926536;
-// The 1800 Hz oscillator repeats itself after 80 samples (three of its periods), so its
-// values are a table.
-constexpr int kOscillatorPeriod = 80;
-constexpr int kOscillatorCycles = 3;
-struct OscillatorTable {
-    std::array<double, kOscillatorPeriod> cosine, sine;
-    OscillatorTable() {
-        for (int k = 0; k < kOscillatorPeriod; ++k) {
-            const double phase = 2 * std::numbers::pi * kOscillatorCycles * k / kOscillatorPeriod;
-            cosine[static_cast<size_t>(k)] = std::cos(phase);
-            sine[static_cast<size_t>(k)] = std::sin(phase);
+constexpr int kSamplesPerDisplayEntry = 5;
+// The raw display ring's length.
+constexpr int kRawDisplayEntries = 512;
+// A bit value (the difference of two ten-sample half sums) at a size the signal display shows.
+constexpr int kDemodulatedDisplayDivisor = 40;
+
+// The bytes leading every frame; the last three are the frame's first.
+constexpr uint8_t kLead[Rs92SgpDecoder::kLeadBytes] = {0x2A, 0x2A, 0x2A, 0x2A,
+                                                       0x2A, 0x10, 0x65, 0x10};
+constexpr int kLeadIdleBytes = 5;
+// The lead's bits with their start (0) and stop (1) bits, one bit level each.
+struct LeadBits {
+    std::array<int8_t, Rs92SgpDecoder::kLeadBits> level{};  // +1 or -1
+    LeadBits() {
+        for (int b = 0; b < Rs92SgpDecoder::kLeadBytes; ++b) {
+            const int at = b * Rs92SgpDecoder::kSlotBits;
+            level[static_cast<size_t>(at)] = -1;
+            for (int i = 0; i < 8; ++i)
+                level[static_cast<size_t>(at + 1 + i)] = ((kLead[b] >> i) & 1) ? 1 : -1;
+            level[static_cast<size_t>(at + 9)] = 1;
         }
     }
 };
-const OscillatorTable kOscillator;
+const LeadBits kLeadLevels;
 
-// atan2(y, x) to within 1e-5 rad (a polynomial for the arc tangent on 0 .. 1, Abramowitz and
-// Stegun 4.4.47; the chips are the signs of sums of a few radians), several times quicker
-// than the library's: it runs 48000 times a second. The
-// octant is folded in by arithmetic rather than branches, which noise would make
-// unpredictable.
-double PhaseOf(double y, double x) {
-    const double ax = std::fabs(x), ay = std::fabs(y);
-    const double larger = std::max(ax, ay);
-    if (larger == 0) return 0;
-    const double t = std::min(ax, ay) / larger;
-    const double t2 = t * t;
-    double a =
-        t * (0.9998660 + t2 * (-0.3302995 + t2 * (0.1801410 + t2 * (-0.0851330 + t2 * 0.0208351))));
-    const double steep = ay > ax;
-    a += steep * (std::numbers::pi / 2 - 2 * a);
-    const double behind = x < 0;
-    a += behind * (std::numbers::pi - 2 * a);
-    return std::copysign(a, y);
-}
-constexpr int kIntegration = 13;
-constexpr int kPhaseLag = 18;
-constexpr int kSamplesPerChip = 5;
-constexpr uint8_t kIdleByte = 0x7E;
-constexpr int kIdleBytesEndingAFrame = 4;
-// The raw display ring is as long as the audio ring.
-constexpr int kRawDisplayEntries = 512;
-// The demodulated signal (five phase differences, a few radians) at a size the signal display
-// shows.
-constexpr double kDemodulatedDisplayScale = 10.0;
-
-struct Alignment {
-    int start;
-    int32_t countdown;
-};
-// Tried in this order: the expected slot first, then one chip either side, then two.
-constexpr Alignment kAlignments[] = {{42, 40}, {41, 39}, {43, 41}, {40, 38}, {44, 42}};
-constexpr int kSlotChips = 40;
-constexpr int kChipsPerBit = 4;
-constexpr int kFirstBitChip = 3;
-// The margin of a byte found in its slot; one that was not found has none.
-constexpr uint16_t kSureByte = 1;
+// Searching: wrong lead bits allowed where no frame is expected (random bits pass with a
+// chance of about 1e-10 a sample position), and behind a frame, where the next lead is due.
+constexpr int kSearchMostErrors = 7;
+constexpr int kLockedMostErrors = 16;
+// The lead is tested this far behind the newest sample: all its bits, and the phases tried
+// up to a bit either side of the first position that shows it, must be in.
+constexpr int kSearchLag =
+    Rs92SgpDecoder::kPhaseRange + Rs92SgpDecoder::kLeadBits * Rs92SgpDecoder::kBitSamples;
+// Clock: the bit value half a bit cell's tenth early and late; the phase moves towards the
+// stronger by up to kClockGain samples a bit. A Manchester bit has its transition in the
+// middle whatever the data, so the clock is pulled every bit.
+constexpr double kEarlyLate = 3.0;
+constexpr double kClockGain = 0.3;
+constexpr double kLevelTracking = 1.0 / 64;
 
 }  // namespace
 
-Rs92ChipByte Rs92ExtractByte(const uint8_t* c) {
-    for (const Alignment& a : kAlignments) {
-        const int k = a.start;
-        if (!(c[k] && c[k + 1] && c[k + kSlotChips] && c[k + kSlotChips + 1])) continue;
-        unsigned bits = 0;
-        for (int b = 0; b < 9; ++b) {
-            const uint8_t* cell = c + k + kFirstBitChip + kChipsPerBit * b;
-            if (cell[0] + cell[1] + cell[2] + cell[3] >= 3) bits |= 1u << b;
-        }
-        if (std::popcount(bits) % 2 == 1) {
-            return {static_cast<uint8_t>(bits & 0xFF), a.countdown, kSureByte};
-        }
-    }
-    return {};
-}
-
-uint8_t Rs92DecodeDifferential(uint8_t raw) {
-    unsigned decoded = 0;
-    unsigned running = 0;
+Rs92SlotByte Rs92ReadSlot(const double* bits) {
+    double weakest = std::min(std::max(0.0, -bits[0]), std::max(0.0, bits[9]));
+    unsigned value = 0;
     for (int i = 0; i < 8; ++i) {
-        running ^= (raw >> i) & 1;
-        decoded |= running << i;
+        const double bit = bits[1 + i];
+        if (bit > 0) value |= 1u << i;
+        weakest = std::min(weakest, std::fabs(bit));
     }
-    return static_cast<uint8_t>(decoded);
+    const double margin = std::min(weakest, 65535.0);
+    return {static_cast<uint8_t>(value), static_cast<uint16_t>(margin)};
 }
 
 Rs92SgpDecoder::Rs92SgpDecoder(const DecoderContext& context) : Rs92FrameDecoder(context, kSgp) {
@@ -107,90 +73,145 @@ Rs92SgpDecoder::Rs92SgpDecoder(const DecoderContext& context) : Rs92FrameDecoder
 }
 
 void Rs92SgpDecoder::ResetForCaptureStart() {
-    oscillator_ = 0;
-    sumI_ = 0;
-    sumQ_ = 0;
-    index_ = 0;
-    displayIndex_ = 0;
-    chipIndex_ = 0;
-    byteIndex_ = 0;
-    idleRun_ = 0;
+    // The sample positions go on, so the ring stays whole; only the frame is searched again.
+    locked_ = false;
+    slotBit_ = 0;
+    bytes_ = 0;
+}
+
+int Rs92SgpDecoder::LeadErrors(int64_t at, int most, bool& inverted) const {
+    int wrong = 0;
+    for (int j = 0; j < kLeadBits; ++j) {
+        const int32_t v = biphase_[static_cast<int>((at + int64_t{kBitSamples} * j) & (kRing - 1))];
+        wrong += (v > 0) != (kLeadLevels.level[static_cast<size_t>(j)] > 0);
+        if (wrong > most && j + 1 - wrong > most) return most + 1;
+    }
+    inverted = wrong > kLeadBits - wrong;
+    return inverted ? kLeadBits - wrong : wrong;
+}
+
+bool Rs92SgpDecoder::Lock(int64_t at) {
+    // A Manchester bit's value has a peak of the other sign half a bit on wherever the data
+    // repeats, and the lead's bits can pass the test there, or a whole bit off, in the other
+    // polarity. The lead's bits in their true place, polarity and phase are the strongest
+    // over a bit either way; between samples the peak is placed by a parabola through the
+    // best three.
+    std::array<double, 2 * kPhaseRange + 1> strength{};
+    int best = 0;
+    for (int o = -kPhaseRange; o <= kPhaseRange; ++o) {
+        double sum = 0;
+        for (int j = 0; j < kLeadBits; ++j) {
+            const int64_t k = at + o + int64_t{kBitSamples} * j;
+            sum += kLeadLevels.level[static_cast<size_t>(j)] *
+                   biphase_[static_cast<int>(k & (kRing - 1))];
+        }
+        strength[static_cast<size_t>(o + kPhaseRange)] = sum;
+        if (std::fabs(sum) > std::fabs(strength[static_cast<size_t>(best)])) best = o + kPhaseRange;
+    }
+    const double sign = strength[static_cast<size_t>(best)] < 0 ? -1 : 1;
+    bool inverted = false;
+    if (LeadErrors(at + best - kPhaseRange, kSearchMostErrors, inverted) > kSearchMostErrors ||
+        inverted != (sign < 0)) {
+        return false;
+    }
+    double fraction = 0;
+    if (best > 0 && best < static_cast<int>(strength.size()) - 1) {
+        const double a = sign * strength[static_cast<size_t>(best - 1)];
+        const double b = sign * strength[static_cast<size_t>(best)];
+        const double c = sign * strength[static_cast<size_t>(best + 1)];
+        const double bend = a - 2 * b + c;
+        if (bend < 0) fraction = std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
+    }
+    const double leadStart = static_cast<double>(at) + (best - kPhaseRange) + fraction;
+    // Reading goes on from the frame's first byte, the lead's sixth.
+    bitAt_ = leadStart + kLeadIdleBytes * kSlotBits * kBitSamples;
+    polarity_ = sign;
+    level_ = std::max(1.0, sign * strength[static_cast<size_t>(best)] / kLeadBits);
+    locked_ = true;
+    slotBit_ = 0;
+    bytes_ = 0;
+    return true;
+}
+
+double Rs92SgpDecoder::BitValue(double at) const {
+    const double whole = std::floor(at);
+    const double part = at - whole;
+    const auto k = static_cast<int64_t>(whole);
+    const double a = biphase_[static_cast<int>(k & (kRing - 1))];
+    const double b = biphase_[static_cast<int>((k + 1) & (kRing - 1))];
+    return a + part * (b - a);
+}
+
+void Rs92SgpDecoder::ReadBit() {
+    const double value = BitValue(bitAt_);
+    const double early = std::fabs(BitValue(bitAt_ - kEarlyLate));
+    const double late = std::fabs(BitValue(bitAt_ + kEarlyLate));
+    slot_[static_cast<size_t>(slotBit_)] = polarity_ * value;
+    level_ += (std::fabs(value) - level_) * kLevelTracking;
+    const double pull = std::clamp((late - early) / std::max(level_, 1.0), -1.0, 1.0);
+    bitAt_ += kBitSamples + kClockGain * pull;
+    if (++slotBit_ < kSlotBits) return;
+
+    slotBit_ = 0;
+    const Rs92SlotByte byte = Rs92ReadSlot(slot_.data());
+    decoded_[static_cast<size_t>(bytes_)] = byte.value;
+    margins_[static_cast<size_t>(bytes_)] = byte.margin;
+    ++bytes_;
+    if (bytes_ == kProcessedBytes) {
+        // The frame's first byte, outside the code word, is the lead's sixth: the frame was
+        // found by it (with a few wrong bits allowed), so it is what the lead says.
+        decoded_[0] = kLead[kLeadIdleBytes];
+        ProcessFrame(decoded_.data(), static_cast<size_t>(kProcessedBytes), margins_.data());
+    }
+    if (bytes_ == kBufferBytes) EndOfLead();
+}
+
+void Rs92SgpDecoder::EndOfLead() {
+    // The next frame's lead should follow right behind; if it is there the clock goes on
+    // into that frame, otherwise it is searched for afresh.
+    int wrong = 0;
+    for (int b = 0; b < kLeadBytes; ++b) {
+        const auto at = static_cast<size_t>(kFrameBytes + b);
+        wrong += std::popcount(static_cast<unsigned>(decoded_[at] ^ kLead[b]));
+        wrong += margins_[at] == 0;  // a start or stop bit of the wrong sign
+    }
+    if (wrong > kLockedMostErrors) {
+        locked_ = false;
+        return;
+    }
+    constexpr int kCarried = kLeadBytes - kLeadIdleBytes;
+    for (int b = 0; b < kCarried; ++b) {
+        decoded_[static_cast<size_t>(b)] =
+            decoded_[static_cast<size_t>(kBufferBytes - kCarried + b)];
+        margins_[static_cast<size_t>(b)] =
+            margins_[static_cast<size_t>(kBufferBytes - kCarried + b)];
+    }
+    bytes_ = kCarried;
 }
 
 void Rs92SgpDecoder::ProcessRs92SgpSample(uint8_t sample) {
-    const double level = static_cast<int32_t>(sample) - 128;
-    audio_[static_cast<size_t>(audioIndex_)] = static_cast<int32_t>(level);
-    audioIndex_ = (audioIndex_ + 1) % static_cast<int>(audio_.size());
-    ctx_.signalDisplay.raw.Write(static_cast<int32_t>(level), kRawDisplayEntries);
+    const int32_t level = static_cast<int32_t>(sample) - 128;
+    ctx_.signalDisplay.raw.Write(level, kRawDisplayEntries);
+    ++newest_;
+    biphase_.Push(static_cast<int>(newest_ & (kRing - 1)), level);
+    if (newest_ % kSamplesPerDisplayEntry == 0) {
+        // The newest bit value complete.
+        const int32_t value = biphase_[static_cast<int>((newest_ - kBitSamples + 1) & (kRing - 1))];
+        ctx_.signalDisplay.processed.Write(value / kDemodulatedDisplayDivisor);
+    }
 
-    const auto at = [](int index) { return static_cast<size_t>((index + kRing) % kRing); };
-    const auto now = static_cast<size_t>(index_);
-    const auto osc = static_cast<size_t>(oscillator_);
-    const double newI = kOscillator.cosine[osc] * level;
-    const double newQ = kOscillator.sine[osc] * level;
-    oscillator_ = oscillator_ + 1 == kOscillatorPeriod ? 0 : oscillator_ + 1;
-    i_[now] = newI;
-    q_[now] = newQ;
-
-    // The 13-sample sums move along; once per ring they are summed afresh, so that rounding
-    // cannot build up and a capture start takes whatever the rings hold.
-    if (index_ == 0) {
-        sumI_ = 0;
-        sumQ_ = 0;
-        for (int k = 0; k < kIntegration; ++k) {
-            sumI_ += i_[at(index_ - k)];
-            sumQ_ += q_[at(index_ - k)];
+    if (!locked_) {
+        const int64_t at = newest_ - kSearchLag;
+        bool inverted = false;
+        if (at - kPhaseRange >= 0 &&
+            LeadErrors(at, kSearchMostErrors, inverted) <= kSearchMostErrors) {
+            Lock(at);
         }
-    } else {
-        const size_t leaving = at(index_ - kIntegration);
-        sumI_ += newI - i_[leaving];
-        sumQ_ += newQ - q_[leaving];
     }
-    phase_[now] = PhaseOf(sumI_, sumQ_);
-    double delta = phase_[at(index_)] - phase_[at(index_ - kPhaseLag)];
-    // Into -pi .. pi, without branches for the same reason.
-    delta += kTwoPi * (static_cast<int>(delta < -kPi) - static_cast<int>(delta > kPi));
-    delta_[at(index_)] = delta;
-
-    if (index_ % kSamplesPerChip == 0) {
-        double chipSum = 0;
-        for (int k = 0; k < kSamplesPerChip; ++k)
-            chipSum += delta_[at(index_ - k)];
-        display_[static_cast<size_t>(displayIndex_)] = chipSum;
-        displayIndex_ = (displayIndex_ + 1) % static_cast<int>(display_.size());
-        ctx_.signalDisplay.processed.Write(
-            static_cast<int32_t>(chipSum * kDemodulatedDisplayScale));
-        chips_[static_cast<size_t>(chipIndex_)] = chipSum < 0 ? 1 : 0;
-        chipIndex_ = (chipIndex_ + 1) % kChipRing;
-        if (--chipCountdown_ < 1) ExtractByte();
-    }
-    index_ = (index_ + 1) % kRing;
-}
-
-void Rs92SgpDecoder::ExtractByte() {
-    // c[125] is the third newest chip, c[0] the 128th newest.
-    uint8_t window[kRs92ChipWindow];
-    for (int j = 0; j < kRs92ChipWindow; ++j) {
-        window[j] = chips_[static_cast<size_t>((chipIndex_ - 128 + j + kChipRing) % kChipRing)];
-    }
-    const Rs92ChipByte byte = Rs92ExtractByte(window);
-    chipCountdown_ = byte.countdown;
-
-    idleRun_ = byte.raw == kIdleByte ? idleRun_ + 1 : 0;
-    if (!(byte.raw == kIdleByte && byteIndex_ == 0)) {
-        raw_[static_cast<size_t>(byteIndex_)] = byte.raw;
-        decoded_[static_cast<size_t>(byteIndex_)] = Rs92DecodeDifferential(byte.raw);
-        margins_[static_cast<size_t>(byteIndex_)] = byte.margin;
-        ++byteIndex_;
-    }
-    if (byteIndex_ == kFrameBytes || idleRun_ >= kIdleBytesEndingAFrame) {
-        // Idle bytes between frames end an empty frame, which holds nothing to process.
-        if (byteIndex_ > 0) {
-            ProcessFrame(decoded_.data(), static_cast<size_t>(byteIndex_), margins_.data());
-        }
-        byteIndex_ = 0;
-        idleRun_ = 0;
-    }
+    // A bit is read once its late phase is in (after a lock, the frame's first bits at once).
+    const double readable = static_cast<double>(newest_ - kBitSamples) - kEarlyLate - 1;
+    while (locked_ && bitAt_ <= readable)
+        ReadBit();
 }
 
 constinit const FamilyDescriptor kRs92SgpFamily{
