@@ -73,6 +73,11 @@ bool Good(const uint8_t* f, Block b) {
 Rs92FrameDecoder::Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant)
     : ctx_(context), variant_(variant), code_(variant.codeWord) {}
 
+bool Rs92FrameDecoder::AllBlocksGood(const uint8_t* frame) const {
+    return Good(frame, kStatus) && Good(frame, kPtu) && Good(frame, kGps) &&
+           Good(frame, {kAuxFirst, variant_.auxLength});
+}
+
 FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
                                            const uint16_t* margins) {
     // Whatever a short frame did not bring reads as zeros, which no block check accepts,

@@ -67,6 +67,8 @@ class Rs92FrameDecoder : public SampleDecoder {
     // As above, with the demodulator's margin per frame byte (smaller: less sure), which lets
     // the correction erase the least sure bytes.
     FrameResult ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins);
+    // Whether the four blocks of a whole frame pass their checks as received.
+    bool AllBlocksGood(const uint8_t* frame) const;
 
     DecoderContext ctx_;
 

@@ -147,6 +147,8 @@ void Rs92SgpDecoder::ReadBit() {
     const double early = std::fabs(BitValue(bitAt_ - kEarlyLate));
     const double late = std::fabs(BitValue(bitAt_ + kEarlyLate));
     slot_[static_cast<size_t>(slotBit_)] = polarity_ * value;
+    values_[static_cast<size_t>(bytes_ * kSlotBits + slotBit_)] =
+        static_cast<int32_t>(-polarity_ * value);
     level_ += (std::fabs(value) - level_) * kLevelTracking;
     const double pull = std::clamp((late - early) / std::max(level_, 1.0), -1.0, 1.0);
     bitAt_ += kBitSamples + kClockGain * pull;
@@ -161,6 +163,7 @@ void Rs92SgpDecoder::ReadBit() {
         // The frame's first byte, outside the code word, is the lead's sixth: the frame was
         // found by it (with a few wrong bits allowed), so it is what the lead says.
         decoded_[0] = kLead[kLeadIdleBytes];
+        if (!AllBlocksGood(decoded_.data())) DecideFrame();
         ProcessFrame(decoded_.data(), static_cast<size_t>(kProcessedBytes), margins_.data());
     }
     if (bytes_ == kBufferBytes) EndOfLead();
@@ -186,7 +189,27 @@ void Rs92SgpDecoder::EndOfLead() {
         margins_[static_cast<size_t>(b)] =
             margins_[static_cast<size_t>(kBufferBytes - kCarried + b)];
     }
+    std::copy_n(values_.end() - kCarried * kSlotBits, kCarried * kSlotBits, values_.begin());
     bytes_ = kCarried;
+}
+
+void Rs92SgpDecoder::DecideFrame() {
+    // From the frame's first start bit and the 10's first bit on, both 0.
+    constexpr int kBits = kProcessedBytes * kSlotBits;
+    decider_.Decide(values_.data(), kBits, 0, 0, bits_.data(), bitMargins_.data());
+    for (int b = 1; b < kProcessedBytes; ++b) {
+        const auto first = static_cast<size_t>(b * kSlotBits);
+        // A start bit decided 1 or a stop bit decided 0 leaves the byte no margin.
+        const bool framed = bits_[first] == 0 && bits_[first + kSlotBits - 1] == 1;
+        uint16_t weakest = std::min(bitMargins_[first], bitMargins_[first + kSlotBits - 1]);
+        unsigned value = 0;
+        for (int i = 0; i < 8; ++i) {
+            value |= unsigned{bits_[first + 1 + static_cast<size_t>(i)]} << i;
+            weakest = std::min(weakest, bitMargins_[first + 1 + static_cast<size_t>(i)]);
+        }
+        decoded_[static_cast<size_t>(b)] = static_cast<uint8_t>(value);
+        margins_[static_cast<size_t>(b)] = framed ? weakest : 0;
+    }
 }
 
 void Rs92SgpDecoder::ProcessRs92SgpSample(uint8_t sample) {

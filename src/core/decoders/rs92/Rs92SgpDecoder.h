@@ -16,6 +16,7 @@
 
 #include "core/decoders/FamilyDescriptor.h"
 #include "core/decoders/common/HalfBitDifferences.h"
+#include "core/decoders/common/IsiSequenceDecider.h"
 #include "core/decoders/rs92/Rs92FrameDecoder.h"
 
 namespace teltrace {
@@ -62,6 +63,8 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
     double BitValue(double at) const;
     void ReadBit();
     void EndOfLead();
+    // Decides the frame's bits again as a sequence, with their neighbours' share.
+    void DecideFrame();
 
     HalfBitDifferences<kRing, kHalfBitSamples> biphase_;
     int64_t newest_ = -1;  // sample position of the newest sample
@@ -75,6 +78,11 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
     std::array<double, kSlotBits> slot_{};
     std::array<uint8_t, kBufferBytes> decoded_{};
     std::array<uint16_t, kBufferBytes> margins_{};
+    // Each bit's value (positive: the start bit's level), for the sequence decision.
+    std::array<int32_t, kBufferBytes * kSlotBits> values_{};
+    IsiSequenceDecider decider_;
+    std::array<uint8_t, kProcessedBytes * kSlotBits> bits_{};
+    std::array<uint16_t, kProcessedBytes * kSlotBits> bitMargins_{};
 };
 
 // The descriptor of the mode this decoder serves.
