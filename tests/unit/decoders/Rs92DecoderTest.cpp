@@ -20,27 +20,27 @@ using sondegen::FlightModel;
 using sondegen::FlightParameters;
 using sondegen::Rs92Module;
 
-// Bit values of one byte slot (start bit first; positive: the stop bit's level).
+// Bit values of one byte slot (start bit first; positive: the start bit's level).
 TEST(Rs92Sgp, ByteSlotValueAndMargin) {
     struct Case {
-        double start, stop, weakest;  // the weakest data bit's size
+        int32_t start, stop, weakest;  // the weakest data bit's size
         uint8_t value;
         uint16_t margin;
     };
     const Case cases[] = {
-        {-900, 800, 300, 0xA7, 300},  // the weakest data bit
-        {-200, 800, 300, 0xA7, 200},  // a weak start bit
-        {-900, 150, 300, 0x5C, 150},  // a weak stop bit
-        {40, 800, 300, 0x5C, 0},      // a start bit of the wrong sign: no margin
-        {-900, -5, 300, 0xA7, 0},     // a stop bit of the wrong sign
+        {900, -800, 300, 0xA7, 300},  // the weakest data bit
+        {200, -800, 300, 0xA7, 200},  // a weak start bit
+        {900, -150, 300, 0x5C, 150},  // a weak stop bit
+        {-40, -800, 300, 0x5C, 0},    // a start bit of the wrong sign: no margin
+        {900, 5, 300, 0xA7, 0},       // a stop bit of the wrong sign
     };
     for (const Case& c : cases) {
-        double bits[10] = {c.start};
+        int32_t values[10] = {c.start};
         for (int i = 0; i < 8; ++i)
-            bits[1 + i] = ((c.value >> i) & 1) ? 1000 - 50 * i : -700 - 20 * i;
-        bits[4] = bits[4] > 0 ? c.weakest : -c.weakest;
-        bits[9] = c.stop;
-        const Rs92SlotByte byte = Rs92ReadSlot(bits);
+            values[1 + i] = ((c.value >> i) & 1) ? -1000 + 50 * i : 700 + 20 * i;
+        values[4] = values[4] < 0 ? -c.weakest : c.weakest;
+        values[9] = c.stop;
+        const Rs92SlotByte byte = Rs92ReadSlot(values);
         EXPECT_EQ(byte.value, c.value) << c.start << " " << c.stop;
         EXPECT_EQ(byte.margin, c.margin) << c.start << " " << c.stop;
     }

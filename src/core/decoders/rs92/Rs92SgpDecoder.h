@@ -21,12 +21,12 @@
 
 namespace teltrace {
 
-// One byte slot from its ten bit values (start bit first; positive: the stop bit's level).
+// One byte slot from its ten bit values (start bit first; positive: the start bit's level).
 struct Rs92SlotByte {
     uint8_t value = 0;
     uint16_t margin = 0;  // the least sure of its bits; 0 when a start or stop bit is wrong
 };
-Rs92SlotByte Rs92ReadSlot(const double* bits);
+Rs92SlotByte Rs92ReadSlot(const int32_t* values);
 
 class Rs92SgpDecoder final : public Rs92FrameDecoder {
   public:
@@ -47,42 +47,50 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
   private:
     // Enough for the lead bytes behind the search position and the reading around it.
     static constexpr int kRing = 4096;
+    using Bits = HalfBitDifferences<kRing, kHalfBitSamples>;
     // Frame bytes from the 10 of the lead on; the frame is processed with the next frame's
     // first four 2A bytes as well (the data file line shows them), and the next lead's eight
-    // bytes are read into the same buffer to confirm it.
+    // bytes are read behind it to confirm it.
     static constexpr int kFrameBytes = 235;
     static constexpr int kProcessedBytes = kFrameBytes + 4;
-    static constexpr int kBufferBytes = kFrameBytes + kLeadBytes;
+    static constexpr int kProcessedBits = kProcessedBytes * kSlotBits;
+    static constexpr int kBufferBits = (kFrameBytes + kLeadBytes) * kSlotBits;
+    // The bits are read from two versions of the audio: as it is, which is best against
+    // white noise, and with its samples limited to a little more than their usual size,
+    // which keeps the clicks of a weak FM signal from overturning bits.
+    static constexpr int kPlain = 0;
+    static constexpr int kLimited = 1;
+    static constexpr int kVersions = 2;
 
+    const Bits& Version(int version) const { return version == kPlain ? plain_ : limited_; }
     // Wrong lead bits at sample position `at` in the nearer polarity, giving up above `most`.
-    int LeadErrors(int64_t at, int most, bool& inverted) const;
+    int LeadErrors(const Bits& bits, int64_t at, int most, bool& inverted) const;
     // Takes the best bit phase and polarity near a lead found at `at`; false when the lead
     // does not hold there after all.
-    bool Lock(int64_t at);
-    // The bit value at a fractional sample position, interpolated between samples.
-    double BitValue(double at) const;
+    bool Lock(const Bits& bits, int64_t at);
     void ReadBit();
+    void EndOfFrame();
     void EndOfLead();
-    // Decides the frame's bits again as a sequence, with their neighbours' share.
-    void DecideFrame();
+    // The frame's bytes into frame_/margins_, each slot read alone or, with `sequence`, the
+    // bits decided again as a sequence with their neighbours' share.
+    void FrameBytes(int version, bool sequence);
 
-    HalfBitDifferences<kRing, kHalfBitSamples> biphase_;
-    int64_t newest_ = -1;  // sample position of the newest sample
+    Bits plain_;
+    Bits limited_;
+    double sampleSize_ = 32;  // the samples' usual size, for the limit
+    int64_t newest_ = -1;     // sample position of the newest sample
     bool locked_ = false;
-    double bitAt_ = 0;       // sample position where the next bit starts
-    double level_ = 0;       // typical size of a bit value, for the clock's steps
-    double polarity_ = 1;    // makes the stop bit's level positive
-    int slotBit_ = 0;        // bits read into the current byte slot
-    int bytes_ = 0;          // bytes read into the buffer
-    int leadBytesRead_ = 0;  // the lead bytes the buffer's start holds before byte 0
-    std::array<double, kSlotBits> slot_{};
-    std::array<uint8_t, kBufferBytes> decoded_{};
-    std::array<uint16_t, kBufferBytes> margins_{};
-    // Each bit's value (positive: the start bit's level), for the sequence decision.
-    std::array<int32_t, kBufferBytes * kSlotBits> values_{};
+    double bitAt_ = 0;     // sample position where the next bit starts
+    double level_ = 0;     // typical size of a bit value, for the clock's steps
+    double polarity_ = 1;  // makes the start bit's level positive
+    int bitsRead_ = 0;     // from the frame's first start bit
+    // Each bit's value (positive: the start bit's level) in both versions.
+    std::array<std::array<int32_t, kBufferBits>, kVersions> values_{};
+    std::array<uint8_t, kProcessedBytes> frame_{};
+    std::array<uint16_t, kProcessedBytes> margins_{};
     IsiSequenceDecider decider_;
-    std::array<uint8_t, kProcessedBytes * kSlotBits> bits_{};
-    std::array<uint16_t, kProcessedBytes * kSlotBits> bitMargins_{};
+    std::array<uint8_t, kProcessedBits> bits_{};
+    std::array<uint16_t, kProcessedBits> bitMargins_{};
 };
 
 // The descriptor of the mode this decoder serves.
