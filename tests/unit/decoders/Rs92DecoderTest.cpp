@@ -345,16 +345,21 @@ TEST(Rs92Audio, FramesDecodedAgainstNoiseInBothVariants) {
 }
 
 // The transmitter's clock off by up to 300 ppm either way, wherever the frames fall in the clip:
-// every frame the clip holds whole (all but the first) decodes with all four blocks good.
+// every frame the clip holds whole (all but the first) decodes with all four blocks good. (The
+// byte-slot decoder lost a frame every half minute or so at -150 ppm.)
 TEST(Rs92Audio, SgpFollowsTheTransmitterClockWhereverTheFramesFall) {
-    for (const double ppm : {-300.0, -150.0, 150.0, 300.0}) {
-        for (const size_t skip : {size_t{0}, size_t{7}, size_t{113}, size_t{2650}, size_t{24011}}) {
-            sondegen::Impairments imp;
-            imp.snrDb = 20;
-            imp.lowpassHz = 6000;
-            imp.clockPpm = ppm;
-            EXPECT_EQ(DecodedAllGood(false, imp, 8, 5, skip), 7) << ppm << " ppm, " << skip;
-        }
+    struct Case {
+        double ppm;
+        size_t skip;  // samples cut from the clip's start
+    };
+    constexpr int kSeconds = 40;
+    for (const Case c : {Case{-150, 0}, Case{150, 24011}, Case{-300, 7}, Case{300, 2650}}) {
+        sondegen::Impairments imp;
+        imp.lowpassHz = 6000;
+        imp.lowpassOrder = 4;
+        imp.clockPpm = c.ppm;
+        EXPECT_EQ(DecodedAllGood(false, imp, kSeconds, 5, c.skip), kSeconds - 1)
+            << c.ppm << " ppm, " << c.skip;
     }
 }
 
