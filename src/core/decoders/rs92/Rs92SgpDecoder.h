@@ -7,7 +7,9 @@
 // fix the byte slots, the bit phase and the polarity; from there the bits are read on a clock
 // that follows the mid-bit transitions, and the next frame is expected right behind. Each
 // byte's least sure bit (or a start or stop bit of the wrong sign) is its margin, which lets
-// the Reed-Solomon correction erase the least sure bytes. The frame layout is in
+// the Reed-Solomon correction erase the least sure bytes. A frame that fails its checks so is
+// read again from samples limited against the clicks of a weak FM signal, and decided again
+// as a bit sequence with the neighbours' share of each bit. The frame layout is in
 // Rs92FrameDecoder.h.
 #pragma once
 
