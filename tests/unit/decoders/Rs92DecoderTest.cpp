@@ -20,47 +20,30 @@ using sondegen::FlightModel;
 using sondegen::FlightParameters;
 using sondegen::Rs92Module;
 
-// A 40-chip byte slot as the SGP sends it, starting at chip `at` of a zero window.
-std::vector<uint8_t> ChipWindowWithSlot(int at, uint8_t raw, bool oddParity = true) {
-    std::vector<uint8_t> chips(kRs92ChipWindow, 0);
-    auto bit = [&](int index, int value) {
-        for (int c = 0; c < 4; ++c)
-            chips[static_cast<size_t>(at + 4 * index + c)] = static_cast<uint8_t>(value);
-    };
-    bit(0, 1);  // marker
-    int ones = 0;
-    for (int i = 0; i < 8; ++i) {
-        ones += (raw >> i) & 1;
-        bit(1 + i, (raw >> i) & 1);
-    }
-    bit(9, (ones % 2 == 0) == oddParity ? 1 : 0);
-    chips[static_cast<size_t>(at + 40)] = chips[static_cast<size_t>(at + 41)] = 1;  // next marker
-    return chips;
-}
-
-TEST(Rs92Sgp, ByteExtractionTriesTheFiveAlignments) {
+// Bit values of one byte slot (start bit first; positive: the start bit's level).
+TEST(Rs92Sgp, ByteSlotValueAndMargin) {
     struct Case {
-        int at;
-        int32_t countdown;
+        int32_t start, stop, weakest;  // the weakest data bit's size
+        uint8_t value;
+        uint16_t margin;
     };
-    for (const Case c : {Case{42, 40}, Case{41, 39}, Case{43, 41}, Case{40, 38}, Case{44, 42}}) {
-        const Rs92ChipByte byte = Rs92ExtractByte(ChipWindowWithSlot(c.at, 0xA7).data());
-        EXPECT_EQ(byte.raw, 0xA7) << c.at;
-        EXPECT_EQ(byte.countdown, c.countdown) << c.at;
+    const Case cases[] = {
+        {900, -800, 300, 0xA7, 300},  // the weakest data bit
+        {200, -800, 300, 0xA7, 200},  // a weak start bit
+        {900, -150, 300, 0x5C, 150},  // a weak stop bit
+        {-40, -800, 300, 0x5C, 0},    // a start bit of the wrong sign: no margin
+        {900, 5, 300, 0xA7, 0},       // a stop bit of the wrong sign
+    };
+    for (const Case& c : cases) {
+        int32_t values[10] = {c.start};
+        for (int i = 0; i < 8; ++i)
+            values[1 + i] = ((c.value >> i) & 1) ? -1000 + 50 * i : 700 + 20 * i;
+        values[4] = values[4] < 0 ? -c.weakest : c.weakest;
+        values[9] = c.stop;
+        const Rs92SlotByte byte = Rs92ReadSlot(values);
+        EXPECT_EQ(byte.value, c.value) << c.start << " " << c.stop;
+        EXPECT_EQ(byte.margin, c.margin) << c.start << " " << c.stop;
     }
-    // Even parity in every alignment: no byte.
-    const Rs92ChipByte none = Rs92ExtractByte(ChipWindowWithSlot(42, 0xA7, false).data());
-    EXPECT_EQ(none.raw, 0xFF);
-    EXPECT_EQ(none.countdown, 39);
-    const std::vector<uint8_t> silence(kRs92ChipWindow, 0);
-    EXPECT_EQ(Rs92ExtractByte(silence.data()).countdown, 39);
-}
-
-TEST(Rs92Sgp, DifferentialDecoding) {
-    EXPECT_EQ(Rs92DecodeDifferential(0x00), 0x00);
-    EXPECT_EQ(Rs92DecodeDifferential(0x01), 0xFF);
-    EXPECT_EQ(Rs92DecodeDifferential(0x03), 0x01);
-    EXPECT_EQ(Rs92DecodeDifferential(0x7E), 0x2A);
 }
 
 void PutSingle(CalibrationStore& cal, int at, float v) {
@@ -323,13 +306,16 @@ int AllGood(DecoderMode mode, const std::vector<uint8_t>& audio) {
     return good;
 }
 
-int DecodedAllGood(bool isAgp, const sondegen::Impairments& imp, int seconds, uint32_t seed = 3) {
+// `skip`: samples cut from the clip's start, so that the frames fall elsewhere in it.
+int DecodedAllGood(bool isAgp, const sondegen::Impairments& imp, int seconds, uint32_t seed = 3,
+                   size_t skip = 0) {
     const FlightModel model{FlightParameters{}};
     const Rs92Module module(isAgp);
     const sondegen::Transmission t = module.Transmit(model, seconds);
     sondegen::FskRenderer renderer(t.bitRate, t.gaussianBt, imp, seed);
     std::vector<uint8_t> audio;
     renderer.Render(t.bits, seconds, {}, audio);
+    audio.erase(audio.begin(), audio.begin() + static_cast<ptrdiff_t>(skip));
     return isAgp ? AllGood<Rs92AgpDecoder>(DecoderMode::Rs92Agp, audio)
                  : AllGood<Rs92SgpDecoder>(DecoderMode::Rs92Sgp, audio);
 }
@@ -343,10 +329,10 @@ TEST(Rs92Audio, FramesDecodedAgainstNoiseInBothVariants) {
     };
     // SGP: one frame a second, the first one found once its leading idle bytes are in;
     // AGP: two a second.
-    const Case cases[] = {{false, 30, false, 7, 8},  {false, 30, true, 7, 8},
-                          {false, 14, false, 5, 8},  {false, 0, false, 0, 1},
-                          {true, 20, false, 15, 16}, {true, 20, true, 15, 16},
-                          {true, 6, false, 8, 16},   {true, -6, false, 0, 0}};
+    const Case cases[] = {
+        {false, 30, false, 7, 8}, {false, 30, true, 7, 8},   {false, 14, false, 7, 8},
+        {false, 0, false, 7, 8},  {false, -12, false, 0, 0}, {true, 20, false, 15, 16},
+        {true, 20, true, 15, 16}, {true, 6, false, 8, 16},   {true, -6, false, 0, 0}};
     for (const Case& c : cases) {
         sondegen::Impairments imp;
         imp.snrDb = c.snrDb;
@@ -355,6 +341,25 @@ TEST(Rs92Audio, FramesDecodedAgainstNoiseInBothVariants) {
         const int good = DecodedAllGood(c.agp, imp, 8);
         EXPECT_GE(good, c.minGood) << (c.agp ? "AGP " : "SGP ") << c.snrDb << " dB";
         EXPECT_LE(good, c.maxGood) << (c.agp ? "AGP " : "SGP ") << c.snrDb << " dB";
+    }
+}
+
+// The transmitter's clock off by up to 300 ppm either way, wherever the frames fall in the clip:
+// every frame the clip holds whole (all but the first) decodes with all four blocks good. (The
+// byte-slot decoder lost a frame every half minute or so at -150 ppm.)
+TEST(Rs92Audio, SgpFollowsTheTransmitterClockWhereverTheFramesFall) {
+    struct Case {
+        double ppm;
+        size_t skip;  // samples cut from the clip's start
+    };
+    constexpr int kSeconds = 40;
+    for (const Case c : {Case{-150, 0}, Case{150, 24011}, Case{-300, 7}, Case{300, 2650}}) {
+        sondegen::Impairments imp;
+        imp.lowpassHz = 6000;
+        imp.lowpassOrder = 4;
+        imp.clockPpm = c.ppm;
+        EXPECT_EQ(DecodedAllGood(false, imp, kSeconds, 5, c.skip), kSeconds - 1)
+            << c.ppm << " ppm, " << c.skip;
     }
 }
 

@@ -1,5 +1,8 @@
 #include "core/decoders/rs92/Rs92AgpDecoder.h"
 
+#include <algorithm>
+
+#include "core/model/Settings.h"
 #include "core/model/SignalDisplay.h"
 
 namespace teltrace {
@@ -17,6 +20,10 @@ constexpr uint8_t kWhitening[64] = {
 // 27 A8 EA, received least significant bit first: bit k of the window is the k-th oldest.
 constexpr uint32_t kSyncWord = 0xEAA827;
 constexpr int32_t kHoldOffAfterFrame = 250;
+// A sync word with up to this many wrong bits, a few bits either side of where the next
+// frame is due.
+constexpr int kMostSyncErrors = 3;
+constexpr int kSyncSlack = 16;
 constexpr int kRawDisplayEntries = 512;
 
 }  // namespace
@@ -34,14 +41,56 @@ void Rs92AgpDecoder::ProcessRs92AgpSample(uint8_t sample) {
     // The bit slicer takes the audio as it is: it is both the raw and the processed signal.
     ctx_.signalDisplay.raw.Write(level, kRawDisplayEntries);
     ctx_.signalDisplay.processed.Write(level);
+    if (!slicer_.Feed(level)) return;
     bool inverted = false;
-    if (!slicer_.Feed(level) || !slicer_.Matches(kSyncWord, inverted)) return;
+    if (slicer_.Matches(kSyncWord, inverted)) {
+        ExtractFrame(inverted, true);
+        return;
+    }
+    // A sync word with a few wrong bits is taken where the code confirms the frame, and not
+    // inside the frame just read, whose data would bring such near misses every frame.
+    if (bitsSinceFrame_ < kFrameBits - kHoldOffAfterFrame - kSyncSlack) {
+        ++bitsSinceFrame_;
+        return;
+    }
+    if (ctx_.settings.errorCorrection &&
+        slicer_.SyncDistance(kSyncWord, inverted) <= kMostSyncErrors) {
+        ExtractFrame(inverted, false);
+    }
+}
+
+void Rs92AgpDecoder::ExtractFrame(bool inverted, bool exactSync) {
     // The frame starts with the sync word itself.
     slicer_.ReadBytes(0, kRs92MaxFrameBytes, inverted, frame_.data(), margins_.data());
     for (int j = 0; j < kRs92MaxFrameBytes; ++j)
         frame_[static_cast<size_t>(j)] ^= WhiteningByte(j);
+    bool passes = WouldPass(frame_.data(), frame_.size(), margins_.data());
+    if (!passes) {
+        DecideFrame(inverted);
+        passes = WouldPass(frame_.data(), frame_.size(), margins_.data());
+    }
+    // Noise that came close to the sync word makes no frame; the search goes on.
+    if (!exactSync && !passes) return;
     ProcessFrame(frame_.data(), frame_.size(), margins_.data());
     slicer_.HoldOff(kHoldOffAfterFrame);
+    bitsSinceFrame_ = 0;
+}
+
+void Rs92AgpDecoder::DecideFrame(bool inverted) {
+    // From the sync word's first two bits on (27: both 1).
+    slicer_.ReadIntegrals(0, kFrameBits, inverted, integrals_.data());
+    decider_.Decide(integrals_.data(), kFrameBits, 1, 1, bits_.data(), bitMargins_.data());
+    for (int j = 0; j < kRs92MaxFrameBytes; ++j) {
+        unsigned byte = 0;
+        uint16_t weakest = 0xFFFF;
+        for (int bit = 0; bit < 8; ++bit) {
+            const auto k = static_cast<size_t>(8 * j + bit);
+            byte |= unsigned{bits_[k]} << bit;
+            weakest = std::min(weakest, bitMargins_[k]);
+        }
+        frame_[static_cast<size_t>(j)] = static_cast<uint8_t>(byte) ^ WhiteningByte(j);
+        margins_[static_cast<size_t>(j)] = weakest;
+    }
 }
 
 constinit const FamilyDescriptor kRs92AgpFamily{

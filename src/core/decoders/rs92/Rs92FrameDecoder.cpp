@@ -73,26 +73,41 @@ bool Good(const uint8_t* f, Block b) {
 Rs92FrameDecoder::Rs92FrameDecoder(const DecoderContext& context, const Rs92Variant& variant)
     : ctx_(context), variant_(variant), code_(variant.codeWord) {}
 
-FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
-                                           const uint16_t* margins) {
+CodeWordResult Rs92FrameDecoder::Prepare(uint8_t* out, const uint8_t* frame, size_t length,
+                                         const uint16_t* margins) const {
     // Whatever a short frame did not bring reads as zeros, which no block check accepts,
     // rather than as the previous frame's bytes.
-    const size_t kept = std::min(length, frame_.size());
-    if (frame != frame_.data()) std::memcpy(frame_.data(), frame, kept);
-    std::fill(frame_.begin() + static_cast<ptrdiff_t>(kept), frame_.end(), 0);
+    const size_t kept = std::min(length, size_t{kRs92MaxFrameBytes});
+    if (frame != out) std::memmove(out, frame, kept);
+    std::fill(out + kept, out + kRs92MaxFrameBytes, 0);
     // A code word beyond the code's reach stays as received and fails its checks as before.
-    rsCorrected_ = 0;
-    if (ctx_.settings.errorCorrection) {
-        // Bytes a short frame did not bring are the least sure of all.
-        std::array<uint16_t, kRs92MaxFrameBytes> sure{};
-        const bool hints = margins || kept < sure.size();
-        if (margins) {
-            std::copy_n(margins, kept, sure.begin());
-        } else {
-            std::fill_n(sure.begin(), kept, uint16_t{1});
-        }
-        rsCorrected_ = code_.Correct(frame_.data(), hints ? sure.data() : nullptr).changedBytes;
+    if (!ctx_.settings.errorCorrection) return {};
+    // Bytes a short frame did not bring are the least sure of all.
+    std::array<uint16_t, kRs92MaxFrameBytes> sure{};
+    const bool hints = margins || kept < sure.size();
+    if (margins) {
+        std::copy_n(margins, kept, sure.begin());
+    } else {
+        std::fill_n(sure.begin(), kept, uint16_t{1});
     }
+    return code_.Correct(out, hints ? sure.data() : nullptr);
+}
+
+bool Rs92FrameDecoder::HeaderMatches(const uint8_t* f) const {
+    return f[0] == variant_.headerFirstByte && f[1] == kHeaderTail[0] && f[2] == kHeaderTail[1];
+}
+
+bool Rs92FrameDecoder::WouldPass(const uint8_t* frame, size_t length,
+                                 const uint16_t* margins) const {
+    std::array<uint8_t, kRs92MaxFrameBytes> f;
+    Prepare(f.data(), frame, length, margins);
+    return HeaderMatches(f.data()) && Good(f.data(), kStatus) && Good(f.data(), kPtu) &&
+           Good(f.data(), kGps) && Good(f.data(), {kAuxFirst, variant_.auxLength});
+}
+
+FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
+                                           const uint16_t* margins) {
+    rsCorrected_ = Prepare(frame_.data(), frame, length, margins).changedBytes;
     const uint8_t* f = frame_.data();
 
     SondeStore& store = ctx_.store;
@@ -107,7 +122,7 @@ FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
 
     // 2. Only a frame with the expected header counts; its raw line goes to the data file
     // (a file that cannot be written is skipped, the frame is still decoded).
-    if (f[0] != variant_.headerFirstByte || f[1] != kHeaderTail[0] || f[2] != kHeaderTail[1]) {
+    if (!HeaderMatches(f)) {
         ctx_.ui.setMainTitle(kPlainTitle);
         return Counted(FrameResult::NoSync);
     }

@@ -67,10 +67,19 @@ class Rs92FrameDecoder : public SampleDecoder {
     // As above, with the demodulator's margin per frame byte (smaller: less sure), which lets
     // the correction erase the least sure bytes.
     FrameResult ProcessFrame(const uint8_t* frame, size_t length, const uint16_t* margins);
+    // Whether the frame would have the expected header and pass all four block checks once
+    // corrected (with the ErrorCorrection setting), without processing it.
+    bool WouldPass(const uint8_t* frame, size_t length, const uint16_t* margins) const;
 
     DecoderContext ctx_;
 
   private:
+    // The frame into `out` (kRs92MaxFrameBytes), zeros behind its end, corrected when the
+    // setting says so.
+    CodeWordResult Prepare(uint8_t* out, const uint8_t* frame, size_t length,
+                           const uint16_t* margins) const;
+    bool HeaderMatches(const uint8_t* f) const;
+
     Rs92Variant variant_;
     VaisalaReedSolomon code_;
     int rsCorrected_ = 0;

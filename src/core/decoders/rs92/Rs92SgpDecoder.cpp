@@ -4,9 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <numbers>
 
-#include "core/decoders/common/PhaseOf.h"
 #include "core/model/SignalDisplay.h"
 
 namespace teltrace {
@@ -15,73 +13,64 @@ namespace {
 
 constexpr Rs92Variant kSgp{0x10, 10, 240, 32, false, {1, 1, 210, 211}};
 
-constexpr double kTwoPi = 6.2831853072;
-constexpr double kPi = 3.1415926536;
-// The 1800 Hz oscillator repeats itself after 80 samples (three of its periods), so its
-// values are a table.
-constexpr int kOscillatorPeriod = 80;
-constexpr int kOscillatorCycles = 3;
-struct OscillatorTable {
-    std::array<double, kOscillatorPeriod> cosine, sine;
-    OscillatorTable() {
-        for (int k = 0; k < kOscillatorPeriod; ++k) {
-            const double phase = 2 * std::numbers::pi * kOscillatorCycles * k / kOscillatorPeriod;
-            cosine[static_cast<size_t>(k)] = std::cos(phase);
-            sine[static_cast<size_t>(k)] = std::sin(phase);
+constexpr int kSamplesPerDisplayEntry = 5;
+// The raw display ring's length.
+constexpr int kRawDisplayEntries = 512;
+// A bit value (the difference of two ten-sample half sums) at a size the signal display shows.
+constexpr int kDemodulatedDisplayDivisor = 40;
+
+// The bytes leading every frame; the last three are the frame's first.
+constexpr uint8_t kLead[Rs92SgpDecoder::kLeadBytes] = {0x2A, 0x2A, 0x2A, 0x2A,
+                                                       0x2A, 0x10, 0x65, 0x10};
+constexpr int kLeadIdleBytes = 5;
+// The lead's bits with their start (0) and stop (1) bits, one bit level each.
+struct LeadBits {
+    std::array<int8_t, Rs92SgpDecoder::kLeadBits> level{};  // +1 or -1
+    LeadBits() {
+        for (int b = 0; b < Rs92SgpDecoder::kLeadBytes; ++b) {
+            const int at = b * Rs92SgpDecoder::kSlotBits;
+            level[static_cast<size_t>(at)] = -1;
+            for (int i = 0; i < 8; ++i)
+                level[static_cast<size_t>(at + 1 + i)] = ((kLead[b] >> i) & 1) ? 1 : -1;
+            level[static_cast<size_t>(at + 9)] = 1;
         }
     }
 };
-const OscillatorTable kOscillator;
+const LeadBits kLeadLevels;
 
-constexpr int kIntegration = 13;
-constexpr int kPhaseLag = 18;
-constexpr int kSamplesPerChip = 5;
-constexpr uint8_t kIdleByte = 0x7E;
-constexpr int kIdleBytesEndingAFrame = 4;
-// The raw display ring is as long as the audio ring.
-constexpr int kRawDisplayEntries = 512;
-// The demodulated signal (five phase differences, a few radians) at a size the signal display
-// shows.
-constexpr double kDemodulatedDisplayScale = 10.0;
+// Searching: wrong lead bits allowed where no frame is expected (random bits pass with a
+// chance of about 1e-10 a sample position), and behind a frame, where the next lead is due.
+constexpr int kSearchMostErrors = 7;
+constexpr int kLockedMostErrors = 16;
+// The lead is tested this far behind the newest sample: all its bits, and the phases tried
+// up to a bit either side of the first position that shows it, must be in.
+constexpr int kSearchLag =
+    Rs92SgpDecoder::kPhaseRange + Rs92SgpDecoder::kLeadBits * Rs92SgpDecoder::kBitSamples;
+// Clock: the bit value a few samples early and late; the phase moves towards the stronger by
+// up to kClockGain samples a bit. A Manchester bit has its transition in the middle whatever
+// the data, so the clock is pulled every bit.
+constexpr double kEarlyLate = 3.0;
+constexpr double kClockGain = 0.3;
+constexpr double kLevelTracking = 1.0 / 64;
+// The limited version: samples beyond this many times their usual size (followed over about
+// 85 ms) are cut to it.
+constexpr double kLimit = 1.3;
+constexpr double kSampleSizeTracking = 1.0 / 4096;
 
-struct Alignment {
-    int start;
-    int32_t countdown;
-};
-// Tried in this order: the expected slot first, then one chip either side, then two.
-constexpr Alignment kAlignments[] = {{42, 40}, {41, 39}, {43, 41}, {40, 38}, {44, 42}};
-constexpr int kSlotChips = 40;
-constexpr int kChipsPerBit = 4;
-constexpr int kFirstBitChip = 3;
-// The margin of a byte found in its slot; one that was not found has none.
-constexpr uint16_t kSureByte = 1;
+constexpr uint16_t kMaxMargin = 0xFFFF;
 
 }  // namespace
 
-Rs92ChipByte Rs92ExtractByte(const uint8_t* c) {
-    for (const Alignment& a : kAlignments) {
-        const int k = a.start;
-        if (!(c[k] && c[k + 1] && c[k + kSlotChips] && c[k + kSlotChips + 1])) continue;
-        unsigned bits = 0;
-        for (int b = 0; b < 9; ++b) {
-            const uint8_t* cell = c + k + kFirstBitChip + kChipsPerBit * b;
-            if (cell[0] + cell[1] + cell[2] + cell[3] >= 3) bits |= 1u << b;
-        }
-        if (std::popcount(bits) % 2 == 1) {
-            return {static_cast<uint8_t>(bits & 0xFF), a.countdown, kSureByte};
-        }
-    }
-    return {};
-}
-
-uint8_t Rs92DecodeDifferential(uint8_t raw) {
-    unsigned decoded = 0;
-    unsigned running = 0;
+Rs92SlotByte Rs92ReadSlot(const int32_t* values) {
+    int32_t weakest = std::min(std::max(0, values[0]), std::max(0, -values[9]));
+    unsigned value = 0;
     for (int i = 0; i < 8; ++i) {
-        running ^= (raw >> i) & 1;
-        decoded |= running << i;
+        const int32_t bit = values[1 + i];
+        if (bit < 0) value |= 1u << i;
+        weakest = std::min(weakest, bit < 0 ? -bit : bit);
     }
-    return static_cast<uint8_t>(decoded);
+    return {static_cast<uint8_t>(value),
+            static_cast<uint16_t>(std::min(weakest, int32_t{kMaxMargin}))};
 }
 
 Rs92SgpDecoder::Rs92SgpDecoder(const DecoderContext& context) : Rs92FrameDecoder(context, kSgp) {
@@ -89,90 +78,200 @@ Rs92SgpDecoder::Rs92SgpDecoder(const DecoderContext& context) : Rs92FrameDecoder
 }
 
 void Rs92SgpDecoder::ResetForCaptureStart() {
-    oscillator_ = 0;
-    sumI_ = 0;
-    sumQ_ = 0;
-    index_ = 0;
-    displayIndex_ = 0;
-    chipIndex_ = 0;
-    byteIndex_ = 0;
-    idleRun_ = 0;
+    // The sample positions go on, so the rings stay whole; only the frame is searched again.
+    locked_ = false;
+    bitsRead_ = 0;
+}
+
+int Rs92SgpDecoder::LeadErrors(const Bits& bits, int64_t at, int most, bool& inverted) const {
+    int wrong = 0;
+    for (int j = 0; j < kLeadBits; ++j) {
+        const int32_t v = bits[static_cast<int>((at + int64_t{kBitSamples} * j) & (kRing - 1))];
+        wrong += (v > 0) != (kLeadLevels.level[static_cast<size_t>(j)] > 0);
+        if (wrong > most && j + 1 - wrong > most) return most + 1;
+    }
+    inverted = wrong > kLeadBits - wrong;
+    return inverted ? kLeadBits - wrong : wrong;
+}
+
+bool Rs92SgpDecoder::Lock(const Bits& bits, int64_t at) {
+    // A Manchester bit's value has a peak of the other sign half a bit on wherever the data
+    // repeats, and the lead's bits can pass the test there, or a whole bit off, in the other
+    // polarity. The lead's bits in their true place, polarity and phase are the strongest
+    // over a bit either way; between samples the peak is placed by a parabola through the
+    // best three.
+    std::array<double, 2 * kPhaseRange + 1> strength{};
+    int best = 0;
+    for (int o = -kPhaseRange; o <= kPhaseRange; ++o) {
+        double sum = 0;
+        for (int j = 0; j < kLeadBits; ++j) {
+            const int64_t k = at + o + int64_t{kBitSamples} * j;
+            sum +=
+                kLeadLevels.level[static_cast<size_t>(j)] * bits[static_cast<int>(k & (kRing - 1))];
+        }
+        strength[static_cast<size_t>(o + kPhaseRange)] = sum;
+        if (std::fabs(sum) > std::fabs(strength[static_cast<size_t>(best)])) best = o + kPhaseRange;
+    }
+    const double sign = strength[static_cast<size_t>(best)] < 0 ? -1 : 1;
+    bool inverted = false;
+    if (LeadErrors(bits, at + best - kPhaseRange, kSearchMostErrors, inverted) >
+            kSearchMostErrors ||
+        inverted != (sign < 0)) {
+        return false;
+    }
+    double fraction = 0;
+    if (best > 0 && best < static_cast<int>(strength.size()) - 1) {
+        const double a = sign * strength[static_cast<size_t>(best - 1)];
+        const double b = sign * strength[static_cast<size_t>(best)];
+        const double c = sign * strength[static_cast<size_t>(best + 1)];
+        const double bend = a - 2 * b + c;
+        if (bend < 0) fraction = std::clamp(0.5 * (a - c) / bend, -0.5, 0.5);
+    }
+    const double leadStart = static_cast<double>(at) + (best - kPhaseRange) + fraction;
+    // Reading goes on from the frame's first byte, the lead's sixth.
+    bitAt_ = leadStart + kLeadIdleBytes * kSlotBits * kBitSamples;
+    // The lead's levels are positive at a stop bit; the values are kept with the start bit's
+    // level positive.
+    polarity_ = -sign;
+    level_ = std::max(1.0, sign * strength[static_cast<size_t>(best)] / kLeadBits);
+    locked_ = true;
+    bitsRead_ = 0;
+    return true;
+}
+
+namespace {
+
+// A bit value at a fractional sample position, between the samples' values.
+template <typename Bits>
+double BitValue(const Bits& bits, double at, int mask) {
+    const double whole = std::floor(at);
+    const auto k = static_cast<int64_t>(whole);
+    const double a = bits[static_cast<int>(k & mask)];
+    const double b = bits[static_cast<int>((k + 1) & mask)];
+    return a + (at - whole) * (b - a);
+}
+
+}  // namespace
+
+void Rs92SgpDecoder::ReadBit() {
+    constexpr int kMask = kRing - 1;
+    const double plain = BitValue(plain_, bitAt_, kMask);
+    const double limited = BitValue(limited_, bitAt_, kMask);
+    values_[kPlain][static_cast<size_t>(bitsRead_)] = static_cast<int32_t>(polarity_ * plain);
+    values_[kLimited][static_cast<size_t>(bitsRead_)] = static_cast<int32_t>(polarity_ * limited);
+    // The clock follows the limited version, which a click cannot throw.
+    const double early = std::fabs(BitValue(limited_, bitAt_ - kEarlyLate, kMask));
+    const double late = std::fabs(BitValue(limited_, bitAt_ + kEarlyLate, kMask));
+    level_ += (std::fabs(limited) - level_) * kLevelTracking;
+    const double pull = std::clamp((late - early) / std::max(level_, 1.0), -1.0, 1.0);
+    bitAt_ += kBitSamples + kClockGain * pull;
+    ++bitsRead_;
+    if (bitsRead_ == kProcessedBits) EndOfFrame();
+    if (bitsRead_ == kBufferBits) EndOfLead();
+}
+
+void Rs92SgpDecoder::FrameBytes(int version, bool sequence) {
+    const int32_t* values = values_[static_cast<size_t>(version)].data();
+    if (sequence) {
+        // From the frame's first start bit and the 10's first bit on, both 0.
+        decider_.Decide(values, kProcessedBits, 0, 0, bits_.data(), bitMargins_.data());
+    }
+    for (int b = 0; b < kProcessedBytes; ++b) {
+        const auto first = static_cast<size_t>(b * kSlotBits);
+        if (!sequence) {
+            const Rs92SlotByte byte = Rs92ReadSlot(values + first);
+            frame_[static_cast<size_t>(b)] = byte.value;
+            margins_[static_cast<size_t>(b)] = byte.margin;
+            continue;
+        }
+        // A start bit decided 1 or a stop bit decided 0 leaves the byte no margin.
+        const bool framed = bits_[first] == 0 && bits_[first + kSlotBits - 1] == 1;
+        uint16_t weakest = std::min(bitMargins_[first], bitMargins_[first + kSlotBits - 1]);
+        unsigned value = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            value |= unsigned{bits_[first + 1 + i]} << i;
+            weakest = std::min(weakest, bitMargins_[first + 1 + i]);
+        }
+        frame_[static_cast<size_t>(b)] = static_cast<uint8_t>(value);
+        margins_[static_cast<size_t>(b)] = framed ? weakest : 0;
+    }
+    // The frame's first byte, outside the code word, is the lead's sixth: the frame was found
+    // by it (with a few wrong bits allowed), so it is what the lead says.
+    frame_[0] = kLead[kLeadIdleBytes];
+}
+
+void Rs92SgpDecoder::EndOfFrame() {
+    // The first reading that passes every check once corrected: each version's bytes read
+    // slot by slot, then decided as a sequence. None: the plain sequence, which fails its
+    // checks as counted.
+    for (const bool sequence : {false, true}) {
+        for (int version = 0; version < kVersions; ++version) {
+            FrameBytes(version, sequence);
+            if (WouldPass(frame_.data(), frame_.size(), margins_.data())) {
+                ProcessFrame(frame_.data(), frame_.size(), margins_.data());
+                return;
+            }
+        }
+    }
+    FrameBytes(kPlain, true);
+    ProcessFrame(frame_.data(), frame_.size(), margins_.data());
+}
+
+void Rs92SgpDecoder::EndOfLead() {
+    // The next frame's lead should follow right behind; if it is there (in either version)
+    // the clock goes on into that frame, otherwise it is searched for afresh.
+    int fewest = kLeadBits;
+    for (const auto& values : values_) {
+        int wrong = 0;
+        for (int b = 0; b < kLeadBytes; ++b) {
+            const Rs92SlotByte byte =
+                Rs92ReadSlot(values.data() + static_cast<size_t>((kFrameBytes + b) * kSlotBits));
+            wrong += std::popcount(static_cast<unsigned>(byte.value ^ kLead[b]));
+            wrong += byte.margin == 0;  // a start or stop bit of the wrong sign
+        }
+        fewest = std::min(fewest, wrong);
+    }
+    if (fewest > kLockedMostErrors) {
+        locked_ = false;
+        return;
+    }
+    // The lead's last three bytes are the next frame's first.
+    constexpr int kCarried = (kLeadBytes - kLeadIdleBytes) * kSlotBits;
+    for (auto& values : values_)
+        std::copy_n(values.end() - kCarried, kCarried, values.begin());
+    bitsRead_ = kCarried;
 }
 
 void Rs92SgpDecoder::ProcessRs92SgpSample(uint8_t sample) {
-    const double level = static_cast<int32_t>(sample) - 128;
-    audio_[static_cast<size_t>(audioIndex_)] = static_cast<int32_t>(level);
-    audioIndex_ = (audioIndex_ + 1) % static_cast<int>(audio_.size());
-    ctx_.signalDisplay.raw.Write(static_cast<int32_t>(level), kRawDisplayEntries);
+    const int32_t level = static_cast<int32_t>(sample) - 128;
+    ctx_.signalDisplay.raw.Write(level, kRawDisplayEntries);
+    ++newest_;
+    const int at = static_cast<int>(newest_ & (kRing - 1));
+    plain_.Push(at, level);
+    const int32_t size = level < 0 ? -level : level;
+    sampleSize_ += (size - sampleSize_) * kSampleSizeTracking;
+    const auto limit = static_cast<int32_t>(kLimit * sampleSize_) + 1;
+    limited_.Push(at, std::clamp(level, -limit, limit));
+    if (newest_ % kSamplesPerDisplayEntry == 0) {
+        // The newest bit value complete.
+        const int32_t value = plain_[static_cast<int>((newest_ - kBitSamples + 1) & (kRing - 1))];
+        ctx_.signalDisplay.processed.Write(value / kDemodulatedDisplayDivisor);
+    }
 
-    const auto at = [](int index) { return static_cast<size_t>((index + kRing) % kRing); };
-    const auto now = static_cast<size_t>(index_);
-    const auto osc = static_cast<size_t>(oscillator_);
-    const double newI = kOscillator.cosine[osc] * level;
-    const double newQ = kOscillator.sine[osc] * level;
-    oscillator_ = oscillator_ + 1 == kOscillatorPeriod ? 0 : oscillator_ + 1;
-    i_[now] = newI;
-    q_[now] = newQ;
-
-    // The 13-sample sums move along; once per ring they are summed afresh, so that rounding
-    // cannot build up and a capture start takes whatever the rings hold.
-    if (index_ == 0) {
-        sumI_ = 0;
-        sumQ_ = 0;
-        for (int k = 0; k < kIntegration; ++k) {
-            sumI_ += i_[at(index_ - k)];
-            sumQ_ += q_[at(index_ - k)];
+    if (!locked_) {
+        // Both versions are searched, on alternate samples: a lead shows over several.
+        const Bits& bits = Version(static_cast<int>(newest_ & 1));
+        const int64_t lead = newest_ - kSearchLag;
+        bool inverted = false;
+        if (lead - kPhaseRange >= 0 &&
+            LeadErrors(bits, lead, kSearchMostErrors, inverted) <= kSearchMostErrors) {
+            Lock(bits, lead);
         }
-    } else {
-        const size_t leaving = at(index_ - kIntegration);
-        sumI_ += newI - i_[leaving];
-        sumQ_ += newQ - q_[leaving];
     }
-    phase_[now] = PhaseOf(sumI_, sumQ_);
-    double delta = phase_[at(index_)] - phase_[at(index_ - kPhaseLag)];
-    // Into -pi .. pi, without branches for the same reason.
-    delta += kTwoPi * (static_cast<int>(delta < -kPi) - static_cast<int>(delta > kPi));
-    delta_[at(index_)] = delta;
-
-    if (index_ % kSamplesPerChip == 0) {
-        double chipSum = 0;
-        for (int k = 0; k < kSamplesPerChip; ++k)
-            chipSum += delta_[at(index_ - k)];
-        display_[static_cast<size_t>(displayIndex_)] = chipSum;
-        displayIndex_ = (displayIndex_ + 1) % static_cast<int>(display_.size());
-        ctx_.signalDisplay.processed.Write(
-            static_cast<int32_t>(chipSum * kDemodulatedDisplayScale));
-        chips_[static_cast<size_t>(chipIndex_)] = chipSum < 0 ? 1 : 0;
-        chipIndex_ = (chipIndex_ + 1) % kChipRing;
-        if (--chipCountdown_ < 1) ExtractByte();
-    }
-    index_ = (index_ + 1) % kRing;
-}
-
-void Rs92SgpDecoder::ExtractByte() {
-    // c[125] is the third newest chip, c[0] the 128th newest.
-    uint8_t window[kRs92ChipWindow];
-    for (int j = 0; j < kRs92ChipWindow; ++j) {
-        window[j] = chips_[static_cast<size_t>((chipIndex_ - 128 + j + kChipRing) % kChipRing)];
-    }
-    const Rs92ChipByte byte = Rs92ExtractByte(window);
-    chipCountdown_ = byte.countdown;
-
-    idleRun_ = byte.raw == kIdleByte ? idleRun_ + 1 : 0;
-    if (!(byte.raw == kIdleByte && byteIndex_ == 0)) {
-        raw_[static_cast<size_t>(byteIndex_)] = byte.raw;
-        decoded_[static_cast<size_t>(byteIndex_)] = Rs92DecodeDifferential(byte.raw);
-        margins_[static_cast<size_t>(byteIndex_)] = byte.margin;
-        ++byteIndex_;
-    }
-    if (byteIndex_ == kFrameBytes || idleRun_ >= kIdleBytesEndingAFrame) {
-        // Idle bytes between frames end an empty frame, which holds nothing to process.
-        if (byteIndex_ > 0) {
-            ProcessFrame(decoded_.data(), static_cast<size_t>(byteIndex_), margins_.data());
-        }
-        byteIndex_ = 0;
-        idleRun_ = 0;
-    }
+    // A bit is read once its late phase is in (after a lock, the frame's first bits at once).
+    const double readable = static_cast<double>(newest_ - kBitSamples) - kEarlyLate - 1;
+    while (locked_ && bitAt_ <= readable)
+        ReadBit();
 }
 
 constinit const FamilyDescriptor kRs92SgpFamily{
