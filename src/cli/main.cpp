@@ -245,8 +245,7 @@ int Run(const CliOptions& o) {
         launch.solutionMode = o.solutionMode;
         launch.orbitFile = *o.orbitFile;
     }
-    const GpsCommandContext gpsContext{doc.gps,      doc.store, doc.settings,
-                                       doc.files,    ui,        clock};
+    const GpsCommandContext gpsContext{doc.gps, doc.store, doc.settings, doc.files, ui, clock};
     // An orbit file that cannot be read is told before a long decode, not after it.
     if (o.orbitFile && !(o.postProcess ? doc.gps.LoadLaunchData(launch, LaunchUse::PostProcess)
                                        : doc.gps.Arm(launch))) {

@@ -136,8 +136,9 @@ std::optional<LaunchData> AskLaunchData(const GpsCommandContext& ctx, LaunchData
     // The kind and mode are remembered even when the chooser is cancelled.
     ctx.gps.orbitKind = launch.kind;
     ctx.gps.solutionMode = launch.solutionMode;
-    launch.orbitFile = ctx.ui.chooseOpenFile(OrbitFileChooserTitle(launch.kind),
-                                             ctx.settings.logDirectory, "All files (*.*)|*.*||")
+    launch.orbitFile = ctx.ui
+                           .chooseOpenFile(OrbitFileChooserTitle(launch.kind),
+                                           ctx.settings.logDirectory, "All files (*.*)|*.*||")
                            .value_or("");
     return launch;
 }

@@ -353,8 +353,7 @@ void Rs92GpsSolution::ProcessFrame(int f, bool post) {
     ctx_.publisher.Publish(fix);
 }
 
-void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pressure,
-                                      bool post) {
+void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pressure, bool post) {
     const PointHistory& pts = ctx_.store.points;
     const WindVector& wind = ctx_.store.flight.currentWind;
     SessionFiles& files = ctx_.files;
@@ -390,7 +389,8 @@ void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pre
 
     std::string deltaLine = Format("%5d %5d", f, pts.pointFrameNumber[f]);
     for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p)
-        AppendFormat(deltaLine, post ? " %8.3lf " : "%6.1lf", working[static_cast<size_t>(p)].value);
+        AppendFormat(deltaLine, post ? " %8.3lf " : "%6.1lf",
+                     working[static_cast<size_t>(p)].value);
     deltaLine += "\n";
     files.Append(SessionFile::Delta, deltaLine);
 
