@@ -143,7 +143,7 @@ const SettingDef kTable[] = {
     TT_TEXT("ChartDirectory", chartDirectory, ""),
     TT_TEXT("Mapname", mapname, ""),
     TT_TEXT("AlmanacUrl", almanacUrl, "https://www.navcen.uscg.gov/archives/gps/%Y/ALMANACS/SEM/"),
-    TT_TEXT("EphemerisUrl", ephemerisUrl, "ftp://igs.bkg.bund.de/IGS/rinex/%Y/"),
+    TT_TEXT("EphemerisUrl", ephemerisUrl, "https://garner.ucsd.edu/pub/rinex/%Y/"),
     TT_INT("UseSourceFile", useSourceFile, 0),
     TT_TEXT("SourceFile", sourceFile, ""),
     RecordSetting("Windowplacement",
