@@ -12,15 +12,6 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr std::string_view kSchemes[] = {"http://", "https://", "ftp://"};
 
-bool LeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DayOfYear(const CalendarTime& t) {
-    static constexpr int kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    return kBefore[t.month - 1] + t.day + (t.month > 2 && LeapYear(t.year) ? 1 : 0);
-}
-
 // Characters a URL holds as they are (RFC 3986 unreserved and reserved) and the % of an
 // encoding the template already carries.
 bool UrlCharacter(unsigned char c) {
@@ -53,7 +44,7 @@ std::string ExpandTimeTemplate(std::string_view text, int64_t secondsSince1970) 
                 AppendFormat(out, "%02d", t.day);
                 break;
             case 'j':
-                AppendFormat(out, "%03d", DayOfYear(t));
+                AppendFormat(out, "%03d", t.yearDay + 1);
                 break;
             case 'H':
                 AppendFormat(out, "%02d", t.hour);
