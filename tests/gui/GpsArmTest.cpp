@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +24,11 @@
 #include "app/CMainFrame.h"
 #include "app/QtUiHost.h"
 #include "app/TeltraceApp.h"
+#include "core/display/InfoWindowPainter.h"
+#include "core/display/SondeFinderPainter.h"
 #include "core/session/Document.h"
+#include "core/util/Text.h"
+#include "support/RecordingCanvas.h"
 #include "support/TempDir.h"
 
 namespace teltrace {
@@ -140,6 +145,23 @@ TEST(GpsArm, ArmedFlightShowsItsPositionAndPostProcessingWritesTheSameTrack) {
         EXPECT_LT(doc.store.record.residual, 0.01);
         EXPECT_EQ(doc.finder.record.sondeLat, doc.store.points.pointLat[last]);
         EXPECT_TRUE(doc.store.points.pointPositionOk[last]);
+        // What the two windows paint: the solved position, height and residual.
+        auto painted = [](const test::RecordingCanvas& canvas, const std::string& text) {
+            return std::any_of(canvas.texts.begin(), canvas.texts.end(),
+                               [&](const auto& item) { return item.text == text; });
+        };
+        test::RecordingCanvas info;
+        PaintInfoWindow(info, doc.store.record);
+        EXPECT_TRUE(painted(info, Format("%1.5lf\xB0N", doc.store.record.latitude)));
+        EXPECT_TRUE(painted(info, Format("%1.5lf\xB0"
+                                         "E",
+                                         doc.store.record.longitude)));
+        EXPECT_TRUE(painted(info, Format("%1.0lf m", doc.store.record.residual * 1000)));
+        EXPECT_TRUE(painted(info, Format("%1.0lfm ^%1.0lfm/s", doc.store.record.altitude,
+                                         doc.store.record.vspeed)));
+        test::RecordingCanvas finder;
+        PaintSondeFinder(finder, doc.finder.record);
+        EXPECT_TRUE(painted(finder, Format("%1.0lf m", doc.store.points.pointHeight[last])));
         armedTrack = TrackOf(armedDir);
         EXPECT_FALSE(armedTrack.empty());
 
