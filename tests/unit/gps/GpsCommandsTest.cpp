@@ -314,6 +314,11 @@ TEST_F(GpsCommands, PostProcessingWritesTheTrackOfTheLiveArmedDecode) {
         EXPECT_EQ(LinesOf(stored.logs.path(), "sats"), LinesOf(live.logs.path(), "sats"));
         EXPECT_EQ(p.pointPositionOk[kFrames - 1], 1);
         EXPECT_EQ(p.pointLat[kFrames - 1], live.doc->store.points.pointLat[kFrames - 1]);
+        // The height text as live; the motion only live.
+        EXPECT_EQ(stored.doc->gps.heightText, live.doc->gps.heightText);
+        EXPECT_EQ(stored.doc->gps.heightText.back(), 'm');
+        EXPECT_FALSE(live.doc->gps.motionText.empty());
+        EXPECT_TRUE(stored.doc->gps.motionText.empty());
         // Nothing of the record or the motion moves; the last position follows the points.
         EXPECT_EQ(stored.doc->store.record.latitude, 0);
         EXPECT_EQ(stored.doc->store.flight.currentWind.speed, 0);
