@@ -243,6 +243,10 @@ std::string SettingValueProblem(const SettingDef& def, double value) {
                   def.name.data());
 }
 
+namespace {
+constexpr std::string_view kFtpEphemerisUrl = "ftp://igs.bkg.bund.de/IGS/rinex/%Y/";
+}  // namespace
+
 SettingsLoadResult LoadSettings(Settings& settings, SettingsStore& store) {
     SettingsLoadResult result = SettingsLoadResult::Loaded;
     switch (store.open()) {
@@ -283,6 +287,9 @@ SettingsLoadResult LoadSettings(Settings& settings, SettingsStore& store) {
             break;
     }
     settings.gpsFine = kForcedGpsFine;
+    // The earlier default RINEX archive was an FTP address, which today's browsers no longer
+    // open; a settings file that kept it gets the https one.
+    if (settings.ephemerisUrl == kFtpEphemerisUrl) settings.ephemerisUrl = Settings().ephemerisUrl;
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/gps/OrbitDataLinks.h"
 #include "core/model/Settings.h"
 #include "core/util/Calendar.h"
+#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -57,6 +58,20 @@ TEST(OrbitDataLinks, DefaultAddressesOpenInABrowser) {
         EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
     EXPECT_NE(defaults.almanacUrl.find("/archives/gps/%Y/ALMANACS/SEM/"), std::string::npos);
     EXPECT_EQ(defaults.ephemerisUrl.substr(defaults.ephemerisUrl.size() - 10), "/rinex/%Y/");
+
+    // A settings file that kept the earlier FTP default gets the https one; another address
+    // of the user's stays.
+    for (const auto& [stored, loaded] :
+         {std::pair<std::string, std::string>{"ftp://igs.bkg.bund.de/IGS/rinex/%Y/",
+                                              defaults.ephemerisUrl},
+          {"ftp://my.archive/rinex/%Y/", "ftp://my.archive/rinex/%Y/"}}) {
+        test::MemorySettingsStore store;
+        store.existing = true;
+        store.texts["EphemerisUrl"] = stored;
+        Settings settings;
+        LoadSettings(settings, store);
+        EXPECT_EQ(settings.ephemerisUrl, loaded);
+    }
 }
 
 }  // namespace
