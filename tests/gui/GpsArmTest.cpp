@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +133,7 @@ TEST(GpsArm, ArmedFlightShowsItsPositionAndPostProcessingWritesTheSameTrack) {
         EXPECT_TRUE(arm->isChecked());
         EXPECT_EQ(app.Doc().gps.solutionMode, 1);
 
+        app.Doc().settings.geServer = 1;  // the live KML document is kept (not served)
         app.Frame().Run(CommandId::FinderWindow);
         app.Frame().Run(StartCommandOf(DecoderMode::Rs92Sgp));
         ASSERT_TRUE(WaitFor([&] { return !app.Doc().running; }));
@@ -162,6 +165,33 @@ TEST(GpsArm, ArmedFlightShowsItsPositionAndPostProcessingWritesTheSameTrack) {
         test::RecordingCanvas finder;
         PaintSondeFinder(finder, doc.finder.record);
         EXPECT_TRUE(painted(finder, Format("%1.0lf m", doc.store.points.pointHeight[last])));
+        // Every solved frame against the flight's truth, and the live KML at the last one.
+        std::ifstream truthFile(kCase + "truth.jsonl");
+        double worst = 0;
+        int compared = 0;
+        for (std::string line; std::getline(truthFile, line);) {
+            int frame = 0;
+            double lat = 0, lon = 0, alt = 0;
+            std::sscanf(line.c_str() + line.find("\"frame\":"), "\"frame\":%d", &frame);
+            std::sscanf(line.c_str() + line.find("\"lat\":"), "\"lat\":%lf,\"lon\":%lf,\"alt\":%lf",
+                        &lat, &lon, &alt);
+            for (int n = 0; n <= last; ++n) {
+                const PointHistory& p = doc.store.points;
+                if (p.pointFrameNumber[n] != frame || !p.pointPositionOk[n]) continue;
+                const double north = (p.pointLat[n] - lat) * 111240;
+                const double east = (p.pointLon[n] - lon) * 111240 * std::cos(lat * M_PI / 180);
+                worst = std::max(worst, std::hypot(north, east));
+                EXPECT_NEAR(p.pointHeight[n], alt, 20) << frame;
+                ++compared;
+            }
+        }
+        EXPECT_GE(compared, last);
+        EXPECT_LT(worst, 10);
+        const std::string kml = *doc.googleEarth.document.text.Current();
+        EXPECT_NE(kml.find(Format("<coordinates>%1.5lf,%1.5lf,", doc.store.points.pointLon[last],
+                                  doc.store.points.pointLat[last])),
+                  std::string::npos)
+            << kml;
         armedTrack = TrackOf(armedDir);
         EXPECT_FALSE(armedTrack.empty());
 
