@@ -312,9 +312,12 @@ void Rs92GpsSolution::ProcessFrame(int f, bool post) {
     pts.pointPositionOk[f] = statusOk && gpsOk && delta > 0 && delta < kMaxFileDelta;
 
     if (post) {
-        // A stored flight moves the last position along with every point, and nothing else.
-        flight.lastGoodPosition = {lat, lon, alt};
-        flight.lastGoodPositionTime = postProcessTime_;
+        // A stored flight moves the last position along with every point that solved, and
+        // nothing else; a point without a solution is no position at 0, 0.
+        if (delta < kNoSolutionDelta) {
+            flight.lastGoodPosition = {lat, lon, alt};
+            flight.lastGoodPositionTime = postProcessTime_;
+        }
     } else if (statusOk && gpsOk) {
         record.latitude = lat;
         record.longitude = lon;
