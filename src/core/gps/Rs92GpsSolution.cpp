@@ -28,9 +28,6 @@ namespace {
 
 constexpr double kMaxDifference = 600.0;  // km
 constexpr int kMinDifferences = 3;
-constexpr double kWeightCentre = 20000.0;     // km
-constexpr double kWeightHalfPeriod = 6000.0;  // km
-constexpr double kWeightPi = 3.14159265;
 constexpr double kLatitudeHalfWidth = 2.0;  // degrees
 constexpr double kMaxLongitudeHalfWidth = 180.0;
 constexpr double kHeightStep3d = 222000.0;   // m
@@ -68,10 +65,6 @@ double KnownPressure(const SondeStore& store, int f) {
 
 constexpr std::string_view kOziHeader =
     "OziExplorer Waypoint File Version 1.0\nWGS 84\nReserved 2\nReserved 3\n";
-
-double Weight(double range) {
-    return (std::cos((range - kWeightCentre) * kWeightPi / kWeightHalfPeriod) + 1) / 2;
-}
 
 struct ClockTime {
     int hours;
@@ -188,7 +181,7 @@ double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD, bool toOu
                     for (int u = 0; u < usedCount; ++u) {
                         const auto p = static_cast<size_t>(used[static_cast<size_t>(u)]);
                         const double range = DistanceKm(working[p].position, receiver);
-                        weight[p] = Weight(range);
+                        weight[p] = DifferenceWeight(range);
                         working[p].value =
                             CorrectedPseudorange(working[p].measuredRange, clock[p], range, range);
                     }
