@@ -283,6 +283,7 @@ TEST_F(GpsCommands, PostProcessingWritesTheTrackOfTheLiveArmedDecode) {
         std::ofstream(stored.logs / "almanac.txt") << sondegen::Rs92AlmanacText();
         stored.ui.fileAnswer = stored.logs / "almanac.txt";
         decodeInto(*stored.doc);
+        stored.doc->settings.outputDebug = 1;
         const PointHistory& p = stored.doc->store.points;
         ASSERT_EQ(p.pointCount, kFrames);
         EXPECT_EQ(p.pointPositionOk[kFrames - 1], 0);
@@ -333,6 +334,15 @@ TEST_F(GpsCommands, PostProcessingWritesTheTrackOfTheLiveArmedDecode) {
         EXPECT_EQ(text.find("<time>T"), std::string::npos);
         EXPECT_EQ(text.substr(text.size() - 24), "</trkseg>\n</trk>\n</gpx>\n");
         EXPECT_EQ(LinesOf(stored.logs.path(), "delta").front().size(), 11u + 31 * 10);
+        // The debug file gives the reference satellite's times once, then all 31 positions.
+        std::ifstream debug(stored.logs / "sat_xyz.txt");
+        std::vector<std::string> debugLines;
+        for (std::string line; std::getline(debug, line);)
+            debugLines.push_back(line);
+        ASSERT_EQ(debugLines.size(), 2u + 31);
+        EXPECT_EQ(debugLines[1].substr(0, 9), "Sow time ");
+        EXPECT_EQ(debugLines[2].substr(0, 3), "01 ");
+        EXPECT_EQ(debugLines[32].substr(0, 3), "31 ");
     }
 }
 
