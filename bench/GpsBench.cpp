@@ -16,6 +16,8 @@
 #include "FlightModel.h"
 #include "Modem.h"
 #include "Rs92Module.h"
+#include "core/decoders/rs92/Rs92FrameDecoder.h"
+#include "core/gps/GpsCommands.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
@@ -150,6 +152,40 @@ void FlightAccuracy(benchmark::State& state, int mode) {
     state.counters["height_max_m"] = worst(height);
 }
 
+// "GPS post-process" of a stored two-hour flight (7200 frames decoded with tracking off):
+// every point solved and its files written, as the desktop's command does it.
+void PostProcessTwoHours(benchmark::State& state, int mode) {
+    constexpr int kFrames = 7200;
+    const sondegen::FlightModel model{sondegen::FlightParameters{}};
+    sondegen::Rs92Module module(false);
+    GpsDocument d;
+    const std::string almanac = d.logs + "/almanac.txt";
+    {
+        FILE* f = std::fopen(almanac.c_str(), "w");
+        const std::string text = sondegen::Rs92AlmanacText();
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    CTeltraceDoc& doc = d.doc;
+    auto& decoder = *static_cast<Rs92FrameDecoder*>(doc.DecoderFor(doc.settings.decode));
+    for (int i = 0; i < kFrames; ++i) {
+        const std::vector<uint8_t> frame = module.Frame(model, i, nullptr);
+        decoder.ProcessFrame(frame.data(), frame.size());
+    }
+    const GpsCommandContext ctx{doc.gps, doc.store, doc.settings, doc.files, d.ui, d.clock};
+    int solved = 0;
+    for (auto _ : state) {
+        PostProcessGps(ctx, SynthesizedLaunch(mode, almanac), nullptr);
+        solved = 0;
+        for (int n = 0; n < doc.store.points.pointCount; ++n)
+            solved += doc.store.points.pointPositionOk[n];
+    }
+    state.counters["points"] = doc.store.points.pointCount;
+    state.counters["solved"] = solved;
+}
+
+BENCHMARK_CAPTURE(PostProcessTwoHours, 2D, 0)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PostProcessTwoHours, 3D, 1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SolveFrame, 2D, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SolveFrame, 3D, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FlightAccuracy, 2D, 0)->Iterations(1)->Unit(benchmark::kMillisecond);

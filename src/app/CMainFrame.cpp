@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -10,16 +12,23 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include "app/CChartColoursDlg.h"
 #include "app/CDigitalParameterDlg.h"
 #include "app/CFrameLengthDlg.h"
 #include "app/CGpsDlg.h"
 #include "app/CHomeDlg.h"
+#include "app/CLaunchDlg.h"
+#include "app/CProgDlg.h"
 #include "app/CRangeRingsDlg.h"
 #include "app/CTeltraceView.h"
+#include "app/CUrlDlg.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
+#include "core/gps/GpsCommands.h"
+#include "core/gps/OrbitDataLinks.h"
+#include "core/interfaces/Clock.h"
 #include "core/session/Document.h"
 
 namespace teltrace {
@@ -55,6 +64,10 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (postProcessing_) {
+        event->ignore();
+        return;
+    }
     // The information window is a window of its own; it goes with the main window.
     doc_.StopCapture();
     QMainWindow::closeEvent(event);
@@ -70,6 +83,7 @@ void CMainFrame::BuildMenusAndToolbar() {
     auto* rangeRings = new QMenu(QStringLiteral("Range rings"), this);
     QMenu* googleEarth = menuBar()->addMenu(QStringLiteral("&Google Earth"));
     QMenu* gps = menuBar()->addMenu(QStringLiteral("&GPS"));
+    QMenu* gpsElements = menuBar()->addMenu(QStringLiteral("GPS &Elements"));
     QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
     QMenu* directories = options->addMenu(QStringLiteral("Directories"));
     QMenu* outputData = options->addMenu(QStringLiteral("Output data"));
@@ -92,12 +106,13 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::Tools, tools},
         {MenuPlace::GoogleEarth, googleEarth},
         {MenuPlace::Gps, gps},
+        {MenuPlace::GpsElements, gpsElements},
     };
     for (QMenu* menu :
          {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth, gps})
+    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth, gps, gpsElements})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {
@@ -246,6 +261,45 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
             dialog.exec();
             break;
         }
+        case CommandId::GpsArm: {
+            QtLaunchDataDialog dialog(this);
+            ArmGpsTracking(
+                {doc_.gps, doc_.store, doc_.settings, doc_.files, host_, doc_.DocumentClock()},
+                doc_.settings.decode, dialog);
+            break;
+        }
+        case CommandId::GpsPostProcess: {
+            QtLaunchDataDialog dialog(this);
+            CProgDlg progress(this);
+            postProcessing_ = true;
+            PostProcessGps(
+                {doc_.gps, doc_.store, doc_.settings, doc_.files, host_, doc_.DocumentClock()},
+                dialog, &progress);
+            postProcessing_ = false;
+            doc_.UpdateAllViews();
+            break;
+        }
+        case CommandId::AlmanacFromInternet:
+            OpenOrbitArchive(AlmanacDownloadHint(doc_.settings.logDirectory),
+                             doc_.settings.almanacUrl);
+            break;
+        case CommandId::EphemerisFromInternet:
+            OpenOrbitArchive(
+                EphemerisDownloadHint(doc_.settings.logDirectory, doc_.DocumentClock().now()),
+                doc_.settings.ephemerisUrl);
+            break;
+        case CommandId::AlmanacUrl: {
+            CUrlDlg dialog(QStringLiteral("URL for Almanac download"), doc_.settings.almanacUrl,
+                           this);
+            dialog.exec();
+            break;
+        }
+        case CommandId::EphemerisUrl: {
+            CUrlDlg dialog(QStringLiteral("URL for Ephemeris download"), doc_.settings.ephemerisUrl,
+                           this);
+            dialog.exec();
+            break;
+        }
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
@@ -267,6 +321,18 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         default:
             break;
     }
+}
+
+void CMainFrame::OpenOrbitArchive(const std::string& hint, const std::string& urlTemplate) {
+    host_.messageBox(hint, MessageButtons::Ok);
+    const std::optional<std::string> address =
+        OrbitArchiveAddress(urlTemplate, doc_.DocumentClock().now());
+    if (!address) {
+        host_.messageBox("The download address must be a web (http, https) or FTP address",
+                         MessageButtons::Ok);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(*address), QUrl::StrictMode));
 }
 
 void CMainFrame::ApplyWindowPlacement() {

@@ -38,6 +38,8 @@ class CMainFrame : public QMainWindow {
     void RunFrontEndCommand(CommandId id);
     void ApplyWindowPlacement();
     void SaveWindowPlacement();
+    // The orbit archive of a URL setting in the browser, after its hint.
+    void OpenOrbitArchive(const std::string& hint, const std::string& urlTemplate);
 
     CTeltraceDoc& doc_;
     QtUiHost& host_;
@@ -46,6 +48,8 @@ class CMainFrame : public QMainWindow {
     // Toolbar buttons of commands that also sit in a menu carry the short tooltip text.
     std::map<CommandId, QAction*> toolbarActions_;
     bool mixerAvailable_ = false;
+    // A stored flight is being solved: the window is not closed meanwhile.
+    bool postProcessing_ = false;
 };
 
 }  // namespace teltrace

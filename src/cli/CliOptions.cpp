@@ -27,6 +27,7 @@ enum LongOnly {
     kSet,
     kOrbit,
     kOrbitKind,
+    kPostProcess,
     kFlightDate,
     kFlightHour,
     kQnh,
@@ -90,6 +91,8 @@ std::string CliUsage() {
         "      --flight-hour H UTC hour of mid flight (default: the synoptic hour of the start)\n"
         "      --qnh HPA       launch-site area QNH (default 1013.2)\n"
         "      --solution 2d|3d  height from the pressure (default) or searched\n"
+        "      --post-process  decode with tracking off, then solve the stored flight in one\n"
+        "                      pass with the --orbit file, as \"GPS post-process\" does\n"
         "Google Earth:\n"
         "      --kml-server [ADDRESS:]PORT  serve the live KML document over HTTP while\n"
         "                      decoding (listens on 127.0.0.1 unless ADDRESS is given)\n"
@@ -133,6 +136,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"set", required_argument, nullptr, kSet},
         {"orbit", required_argument, nullptr, kOrbit},
         {"orbit-kind", required_argument, nullptr, kOrbitKind},
+        {"post-process", no_argument, nullptr, kPostProcess},
         {"flight-date", required_argument, nullptr, kFlightDate},
         {"flight-hour", required_argument, nullptr, kFlightHour},
         {"qnh", required_argument, nullptr, kQnh},
@@ -200,6 +204,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             }
             case kOrbit:
                 o.orbitFile = value;
+                break;
+            case kPostProcess:
+                o.postProcess = true;
                 break;
             case kOrbitKind:
                 if (value == "almanac") {
@@ -288,6 +295,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     } else {
         o.input = argv[optind];
     }
+    if (o.postProcess && !o.orbitFile) result.error = "--post-process needs an --orbit file";
     if (o.speaker && o.mode && !FamilyOf(*o.mode).speakerAudio) {
         result.error = "--speaker applies to the RS41 only";
     }

@@ -30,6 +30,8 @@ struct CliOptions {
     std::optional<int> flightHour;          // default: the synoptic hour of the start
     double qnh = 1013.2;
     int solutionMode = 0;  // 0: 2D, 1: 3D
+    // Decode with tracking off, then solve the stored flight with the orbit file.
+    bool postProcess = false;
     // The live Google Earth server (none: not served, whatever the GEserver setting says).
     std::optional<int> kmlServerPort;
     std::string kmlServerAddress = "127.0.0.1";

@@ -15,6 +15,7 @@
 #include "cli/CliOptions.h"
 #include "cli/FramePrinter.h"
 #include "core/decoders/DecoderRegistry.h"
+#include "core/gps/GpsCommands.h"
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
 #include "core/util/NumericHelpers.h"
@@ -231,10 +232,10 @@ int Run(const CliOptions& o) {
         doc.settings.soundcard = 0;
     }
 
+    // The mid-flight date and hour default to the synoptic hour nearest the start.
+    LaunchData launch;
     if (o.orbitFile) {
-        // The mid-flight date and hour default to the synoptic hour nearest the start.
         const std::string stem = SynopticFileName(clock.now(), "");
-        LaunchData launch;
         launch.dateText = o.flightDate.value_or(stem.substr(0, 8));
         launch.hour = o.flightHour.value_or(std::atoi(stem.substr(8, 2).c_str()));
         launch.latitude = doc.settings.launchLat;
@@ -243,9 +244,12 @@ int Run(const CliOptions& o) {
         launch.kind = static_cast<OrbitDataKind>(o.orbitKind);
         launch.solutionMode = o.solutionMode;
         launch.orbitFile = *o.orbitFile;
-        if (!doc.gps.Arm(launch)) {
-            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
-        }
+    }
+    const GpsCommandContext gpsContext{doc.gps, doc.store, doc.settings, doc.files, ui, clock};
+    // An orbit file that cannot be read is told before a long decode, not after it.
+    if (o.orbitFile && !(o.postProcess ? doc.gps.LoadLaunchData(launch, LaunchUse::PostProcess)
+                                       : doc.gps.Arm(launch))) {
+        return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
     }
 
     // The serial ports open like their menu toggles, with the same messages on failure.
@@ -332,6 +336,8 @@ int Run(const CliOptions& o) {
         }
     }
     doc.StopCapture();
+    if (o.postProcess && PostProcessGps(gpsContext, launch, nullptr) == PostProcessResult::Stopped)
+        return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
     TellWriteFailure(doc.files, toldWriteFailure);
     const int failedWrites = doc.files.FailedWrites();
     bool kmlWritten = true;

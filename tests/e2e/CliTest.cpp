@@ -291,6 +291,49 @@ TEST(Cli, OrbitFilesThatCannotBeReadStopTheRun) {
     }
 }
 
+// The same flight armed while it is decoded, and decoded with tracking off and then solved
+// with --post-process: the same ground track, line for line.
+TEST(Cli, PostProcessingSolvesTheStoredFlightAsArmingDoes) {
+    test::TempDir dir;
+    const std::string gpsCase = TELTRACE_TEST_DATA "/rs92sgp/gps_3d/";
+    auto run = [&](const std::string& logs, bool post) {
+        std::vector<std::string> args = {"-q",
+                                         "-m",
+                                         "rs92sgp",
+                                         "--set",
+                                         "LaunchLat=52.2",
+                                         "--set",
+                                         "LaunchLon=13.4",
+                                         "--set",
+                                         "OutputTrack=1",
+                                         "--orbit",
+                                         gpsCase + "almanac.txt",
+                                         "--flight-date",
+                                         "20261216",
+                                         "--flight-hour",
+                                         "12",
+                                         "--solution",
+                                         "3d",
+                                         "--start-time",
+                                         "2026-12-16T12:00:00Z",
+                                         "--log-dir",
+                                         dir / logs,
+                                         gpsCase + "gps_3d.flac"};
+        if (post) args.insert(args.begin(), "--post-process");
+        const CliRun r = RunCli(dir, args);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return ReadText(dir / (logs + "/groundtrack2026121612Z_M3310456.txt"));
+    };
+    const std::string armed = run("armed", false);
+    EXPECT_GT(std::count(armed.begin(), armed.end(), '\n'), 15);
+    EXPECT_EQ(run("post", true), armed);
+
+    const CliRun alone = RunCli(dir, {"-m", "rs92sgp", "--post-process", dir / "flight.wav"});
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err.rfind("teltrace-cli: --post-process needs an --orbit file", 0), 0u);
+}
+
 TEST(Cli, PipedAudioIsDecodedToItsEnd) {
     test::TempDir dir;
     const std::vector<uint8_t> silence(3 * 48000, 128);

@@ -14,6 +14,7 @@ struct Sp3Position {
     double second = 0;  // GPS time
     int prn = 0;
     double x = 0, y = 0, z = 0;  // earth-fixed, km
+    double clock = 0;            // satellite clock offset from GPS time, microseconds
 };
 
 // The GPS satellites' positions of every epoch. A satellite whose clock the file gives as
@@ -31,10 +32,9 @@ inline std::vector<Sp3Position> ReadSp3(const std::string& path) {
                                   &epoch.day, &epoch.hour, &epoch.minute, &epoch.second) == 6;
         } else if (inEpoch && line.rfind("PG", 0) == 0) {
             Sp3Position p = epoch;
-            double clock = 0;
             if (std::sscanf(line.c_str() + 2, "%2d %lf %lf %lf %lf", &p.prn, &p.x, &p.y, &p.z,
-                            &clock) == 5 &&
-                clock < 999999) {
+                            &p.clock) == 5 &&
+                p.clock < 999999) {
                 positions.push_back(p);
             }
         }

@@ -50,9 +50,9 @@ struct FamilyDescriptor {
     TrackRules track = {};
     PtuSource ptu = PtuSource::PointValues;
     int calibrationFragments = kDefaultCalibrationFragments;
-    std::string_view sondeTypeTag = {};  // set at the start of decoding; empty: left alone
-    bool pilotFile = false;              // decoding writes the pilot balloon file
-    bool speakerAudio = false;           // can decode loudspeaker audio
+    std::string_view sondeTypeTag = {};      // set at the start of decoding; empty: left alone
+    bool pilotFile = false;                  // decoding writes the pilot balloon file
+    bool speakerAudio = false;               // can decode loudspeaker audio
     std::string_view speakerStartText = {};  // then: menu text of the start from such audio
     // The start command: its status-bar text (empty: the menu text), its toolbar tooltip, its
     // place in the Decode menu (lower first, equal in mode order), and whether it shows checked
@@ -62,6 +62,8 @@ struct FamilyDescriptor {
     int startMenuOrder = 100;
     bool startCommandChecked = false;
     std::span<const AnalogueChannel> analogueChannels = {};
+    // The commands "GPS arm" and "GPS post-process" apply in this mode.
+    bool gpsTracking = false;
 };
 
 // The factory of a decoder that needs only its context.

@@ -143,6 +143,16 @@ bool GpsInputOn(const CTeltraceDoc& d) {
 bool GpsOutputOn(const CTeltraceDoc& d) {
     return d.nmea.Enabled();
 }
+bool GpsTrackingMode(const CTeltraceDoc& d) {
+    const FamilyDescriptor* family = FindFamily(d.settings.decode);
+    return family && family->gpsTracking;
+}
+bool GpsArmed(const CTeltraceDoc& d) {
+    return d.gps.gpsArmed != 0;
+}
+bool GpsPostProcessEnabled(const CTeltraceDoc& d) {
+    return GpsTrackingMode(d) && d.store.points.pointCount > 0;
+}
 
 #define MODE_BUTTON(id, text, status, tooltip, mode)                                        \
     Command {                                                                               \
@@ -341,6 +351,24 @@ const Command kCommands[] = {
     {CommandId::GpsOutputEnable, MenuPlace::Gps, "GPS output enable",
      "Enable output of the sonde GPS position", "", kNoMode, nullptr, GpsOutputOn,
      [](CTeltraceDoc& d) { d.nmea.Toggle(); }},
+    // The RS92 solution's launch data and orbits, and where the orbit files come from: dialogs,
+    // message boxes and the browser, so the front end runs them.
+    {CommandId::GpsArm, MenuPlace::GpsElements, "GPS arm",
+     "Prepare to generate track information at capture time", "Arm", kNoMode, GpsTrackingMode,
+     GpsArmed, nullptr},
+    {CommandId::GpsPostProcess, MenuPlace::GpsElements, "GPS post-process",
+     "Generate the GPS track history of the recorded data", "", kNoMode, GpsPostProcessEnabled,
+     nullptr, nullptr},
+    {CommandId::AlmanacFromInternet, MenuPlace::GpsElements, "Almanac from Internet",
+     "Download a SEM almanac from the Internet", "", kNoMode, nullptr, nullptr, nullptr, true},
+    {CommandId::EphemerisFromInternet, MenuPlace::GpsElements, "Ephemeris from Internet",
+     "Download a RINEX ephemeris file from the Internet", "", kNoMode, nullptr, nullptr, nullptr},
+    {CommandId::AlmanacUrl, MenuPlace::GpsElements, "Almanac URL",
+     "Define the URL to use to download satellite almanacs", "", kNoMode, nullptr, nullptr, nullptr,
+     true},
+    {CommandId::EphemerisUrl, MenuPlace::GpsElements, "Ephemeris URL",
+     "Define the URL to use to download satellite ephemerides", "", kNoMode, nullptr, nullptr,
+     nullptr},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
@@ -399,7 +427,7 @@ constexpr CommandId kToolbar[] = {
     CommandId::ModeM10,     CommandId::ModeM10Pilot, CommandId::ModeDfm06, CommandId::ModeDfm09,
     CommandId::ModeC34,     CommandId::ModeC50,      CommandId::ModeLms6,  CommandId::ModeImet,
     CommandId::ModeAprs,
-    CommandId::Separator,   CommandId::FinderWindow,
+    CommandId::Separator,   CommandId::FinderWindow, CommandId::GpsArm,
 };
 // clang-format on
 

@@ -113,6 +113,12 @@ enum class CommandId {
     EphemerisFromLocalGps,
     GpsOutputSetup,
     GpsOutputEnable,
+    GpsArm,
+    GpsPostProcess,
+    AlmanacFromInternet,
+    EphemerisFromInternet,
+    AlmanacUrl,
+    EphemerisUrl,
 };
 
 enum class MenuPlace {
@@ -132,6 +138,7 @@ enum class MenuPlace {
     Tools,
     GoogleEarth,
     Gps,
+    GpsElements,
 };
 
 struct Command {

@@ -274,9 +274,13 @@ std::string LocalGpsLink::BackToNmeaPayload() const {
 
 template <typename Condition>
 void LocalGpsLink::WaitWhile(Condition condition) {
-    // The interface's events run the pipeline, whose polling stores the answers.
-    while (port_ && condition())
+    // The wait is on the port: a read that finds nothing returns after its time-out (25 ms),
+    // so the loop sleeps there instead of spinning a core, and the interface handles its
+    // events (and the pipeline its blocks) between reads.
+    while (port_ && condition()) {
+        PollGpsInput();
         ctx_.ui.keepAlive();
+    }
 }
 
 bool LocalGpsLink::DownloadPossible() const {

@@ -38,4 +38,13 @@ inline double CorrectedPseudorange(double measuredKm, double satelliteClock, dou
            (kRangeTermConstant - kRangeTermSlope * rangeForTerm) / 1000;
 }
 
+// How much a satellite's difference counts, by its range (km): 1 at 20000 km (overhead), 0 at
+// 14000 and 26000 km, a raised cosine between.
+inline double DifferenceWeight(double rangeKm) {
+    constexpr double kCentre = 20000.0;
+    constexpr double kHalfPeriod = 6000.0;
+    constexpr double kPi = 3.14159265;
+    return (std::cos((rangeKm - kCentre) * kPi / kHalfPeriod) + 1) / 2;
+}
+
 }  // namespace teltrace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/common/PointMeasurements.h"
@@ -27,9 +28,6 @@ namespace {
 
 constexpr double kMaxDifference = 600.0;  // km
 constexpr int kMinDifferences = 3;
-constexpr double kWeightCentre = 20000.0;     // km
-constexpr double kWeightHalfPeriod = 6000.0;  // km
-constexpr double kWeightPi = 3.14159265;
 constexpr double kLatitudeHalfWidth = 2.0;  // degrees
 constexpr double kMaxLongitudeHalfWidth = 180.0;
 constexpr double kHeightStep3d = 222000.0;   // m
@@ -39,6 +37,8 @@ constexpr int kMaxGridSteps = 8;
 constexpr double kMaxReferenceRange = 1e33;
 
 constexpr int kLastSameDayHour = 21;
+// A stored flight is solved with a later limit: only hour 23 belongs to the day before.
+constexpr int kPostProcessLastSameDayHour = 22;
 constexpr double kMaxFileDelta = 10.0;
 constexpr double kMaxHeightTextDelta = 4.0;
 constexpr double kMaxHeight = 40000.0;
@@ -65,10 +65,6 @@ double KnownPressure(const SondeStore& store, int f) {
 
 constexpr std::string_view kOziHeader =
     "OziExplorer Waypoint File Version 1.0\nWGS 84\nReserved 2\nReserved 3\n";
-
-double Weight(double range) {
-    return (std::cos((range - kWeightCentre) * kWeightPi / kWeightHalfPeriod) + 1) / 2;
-}
 
 struct ClockTime {
     int hours;
@@ -115,10 +111,10 @@ double Rs92GpsSolution::RangeFromStoredPosition(int prn, double latitude, double
 }
 
 double Rs92GpsSolution::SolveGpsFrame(int f, double h0, double t) {
-    return Solve(f, h0, t, solutionMode == 1);
+    return Solve(f, h0, t, solutionMode == 1, true);
 }
 
-double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD) {
+double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD, bool toOutputs) {
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     const ChannelSet& prns = pts.pointSatNumber[f];
@@ -185,7 +181,7 @@ double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD) {
                     for (int u = 0; u < usedCount; ++u) {
                         const auto p = static_cast<size_t>(used[static_cast<size_t>(u)]);
                         const double range = DistanceKm(working[p].position, receiver);
-                        weight[p] = Weight(range);
+                        weight[p] = DifferenceWeight(range);
                         working[p].value =
                             CorrectedPseudorange(working[p].measuredRange, clock[p], range, range);
                     }
@@ -233,6 +229,7 @@ double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD) {
     pts.pointResidual[f] = best;
     lastCount_ = bestCount;
 
+    if (!toOutputs) return best;
     const bool statusOk = pts.pointStatusOk[f] != 0;
     const bool ptuOk = pts.pointPtuOk[f] != 0;
     const bool gpsOk = pts.pointGpsTimeOk[f] != 0;
@@ -266,19 +263,32 @@ double Rs92GpsSolution::Solve(int f, double h0, double t, bool threeD) {
 }
 
 void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
+    ProcessFrame(f, false);
+}
+
+void Rs92GpsSolution::PostProcessPoint(int f) {
+    ProcessFrame(f, true);
+}
+
+void Rs92GpsSolution::ProcessFrame(int f, bool post) {
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
     CurrentSondeRecord& record = store.record;
 
-    const double t = FrameJulianDate(flightDate, pts.pointHourOfDay[f], kLastSameDayHour);
+    const double t = FrameJulianDate(flightDate, pts.pointHourOfDay[f],
+                                     post ? kPostProcessLastSameDayHour : kLastSameDayHour);
+    if (post) {
+        rangeFactor = kDefaultRangeFactor;
+        postProcessTime_ = std::llround((t - JulianDate(1970, 1, 1, 0, 0, 0)) * 86400);
+    }
     // A 2D solution takes its height from the pressure. A frame whose pressure is not known -
     // the calibration incomplete, the PTU block damaged, or a value no atmosphere has - must
     // not put the sonde at a height it made up: it searches its height like a 3D solution.
     const double pressure = KnownPressure(store, f);
     const bool pressureKnown = !std::isnan(pressure);
     double h0 = pressureKnown ? PressureAltitude(pressure) - PressureAltitude(launchQnh) : 0;
-    const double delta = Solve(f, h0, t, solutionMode == 1 || !pressureKnown);
+    const double delta = Solve(f, h0, t, solutionMode == 1 || !pressureKnown, !post);
     // The files and the height text then carry the solved height.
     if (!pressureKnown) h0 = pts.pointHeight[f];
 
@@ -294,7 +304,14 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
     // The point carries a position for the track displays and outputs when it solved.
     pts.pointPositionOk[f] = statusOk && gpsOk && delta > 0 && delta < kMaxFileDelta;
 
-    if (statusOk && gpsOk) {
+    if (post) {
+        // A stored flight moves the last position along with every point that solved, and
+        // nothing else; a point without a solution is no position at 0, 0.
+        if (delta < kNoSolutionDelta) {
+            flight.lastGoodPosition = {lat, lon, alt};
+            flight.lastGoodPositionTime = postProcessTime_;
+        }
+    } else if (statusOk && gpsOk) {
         record.latitude = lat;
         record.longitude = lon;
         record.altitude = alt;
@@ -315,9 +332,11 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
         heightText.clear();
     }
 
-    WriteFrameFiles(f, h0, delta, pressure);
+    if (post) ctx_.files.NameFilesAt(postProcessTime_);
+    WriteFrameFiles(f, h0, delta, pressure, post);
+    if (post) ctx_.files.NameFilesAt(std::nullopt);
 
-    if (f > kMotionFrames) UpdateMotion(f, gpsOk);
+    if (!post && f > kMotionFrames) UpdateMotion(f, gpsOk);
 
     if (f % kWindProfilePoints == 0 && f >= kWindProfilePoints) {
         const WindVector wind = ctx_.regressions.ComputeWind(f);
@@ -330,7 +349,7 @@ void Rs92GpsSolution::ProcessRs92GpsFrame(int f) {
     ctx_.publisher.Publish(fix);
 }
 
-void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pressure) {
+void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pressure, bool post) {
     const PointHistory& pts = ctx_.store.points;
     const WindVector& wind = ctx_.store.flight.currentWind;
     SessionFiles& files = ctx_.files;
@@ -349,8 +368,9 @@ void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pre
                             time.hours, time.minutes, time.seconds));
         files.Append(SessionFile::Gpx,
                      Format("<trkpt lat=\"%10.6lf\" lon=\"%11.6lf\">\n  <ele>%5.0lf</ele>\n"
-                            "<time>T%02d:%02d:%06.3lfZ</time>\n</trkpt>\n",
-                            lat, lon, h0, time.hours, time.minutes, std::floor(time.seconds)));
+                            "<time>%s%02d:%02d:%06.3lfZ</time>\n</trkpt>\n",
+                            lat, lon, h0, post ? "" : "T", time.hours, time.minutes,
+                            std::floor(time.seconds)));
         // The waypoint's date is that of the file's own name.
         const std::string stem = files.Stem();
         const double pressureHeight = PressureAltitude(pressure);
@@ -365,7 +385,8 @@ void Rs92GpsSolution::WriteFrameFiles(int f, double h0, double delta, double pre
 
     std::string deltaLine = Format("%5d %5d", f, pts.pointFrameNumber[f]);
     for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p)
-        AppendFormat(deltaLine, "%6.1lf", working[static_cast<size_t>(p)].value);
+        AppendFormat(deltaLine, post ? " %8.3lf " : "%6.1lf",
+                     working[static_cast<size_t>(p)].value);
     deltaLine += "\n";
     files.Append(SessionFile::Delta, deltaLine);
 
@@ -472,12 +493,21 @@ bool Rs92GpsSolution::ReadOrbitFile(OrbitDataKind kind, const std::string& path,
     return false;
 }
 
+bool Rs92GpsSolution::LaunchDateValid(std::string_view date) {
+    return date.size() == 8 && std::all_of(date.begin(), date.end(), [](char c) {
+               return std::isdigit(static_cast<unsigned char>(c));
+           });
+}
+
 bool Rs92GpsSolution::Arm(const LaunchData& launch) {
+    if (!LoadLaunchData(launch, LaunchUse::Arm)) return false;
+    gpsArmed = 1;
+    return true;
+}
+
+bool Rs92GpsSolution::LoadLaunchData(const LaunchData& launch, LaunchUse use) {
     const std::string& date = launch.dateText;
-    const bool digits = std::all_of(date.begin(), date.end(), [](char c) {
-        return std::isdigit(static_cast<unsigned char>(c));
-    });
-    if (date.size() != 8 || !digits) {
+    if (!LaunchDateValid(date)) {
         ctx_.ui.messageBox("Launch date format is wrong");
         return false;
     }
@@ -501,8 +531,28 @@ bool Rs92GpsSolution::Arm(const LaunchData& launch) {
     launchQnh = launch.qnh;
     ctx_.store.flight.searchCentre = {launch.latitude, launch.longitude};
     ChooseReferenceSatellite(t);
-    gpsArmed = 1;
+    if (ctx_.settings.outputDebug) WriteSatelliteDebugFile(t, launch.hour, use);
     return true;
+}
+
+void Rs92GpsSolution::WriteSatelliteDebugFile(double t, int hour, LaunchUse use) {
+    std::string text = Format("Obs time %04d-%02d-%02d %02dUTC %12.6lf\n", flightDate[0],
+                              flightDate[1], flightDate[2], hour, t);
+    auto times = [&](int p) {
+        const SatelliteOrbit& o = orbits[static_cast<size_t>(p)];
+        AppendFormat(text, "Sow time %12.6lf Toa time %12.6lf\n", o.weekStart, o.toe);
+    };
+    if (use == LaunchUse::PostProcess && UsablePrn(referencePrn)) times(referencePrn);
+    for (int p = kFirstUsablePrn; p <= kLastUsablePrn; ++p) {
+        if (use == LaunchUse::Arm) times(p);
+        const Ecef& x = working[static_cast<size_t>(p)].position;
+        AppendFormat(text, "%02d %9.2lf %9.2lf %9.2lf\n", p, x.x, x.y, x.z);
+    }
+    // Written whole, replacing the last one's.
+    if (std::FILE* out = std::fopen(ctx_.files.InLogDirectory("sat_xyz.txt").c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
 }
 
 }  // namespace teltrace

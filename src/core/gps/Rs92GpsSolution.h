@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/decoders/DecoderContext.h"
 #include "core/gps/OrbitTable.h"
@@ -49,6 +50,10 @@ struct LaunchData {
     int solutionMode = 0;   // 0: 2D, 1: 3D
     std::string orbitFile;  // empty: keep the orbit table as it is
 };
+
+// What the launch data are loaded for: arming writes its debug file's times for every
+// satellite, the post-processing once.
+enum class LaunchUse { Arm, PostProcess };
 
 inline constexpr double kDefaultRangeFactor = 1.047605;
 inline constexpr double kNoSolutionDelta = 1e44;
@@ -89,6 +94,13 @@ class Rs92GpsSolution final : public RawGpsSolver {
     int LastSatelliteCount() const { return lastCount_; }
     // Everything the solution does for one frame of the RS92 decoder.
     void ProcessRs92GpsFrame(int frame);
+    // The same for a stored point solved afterwards: dated by its own time (hours 23 only
+    // belong to the day before), its files named after that time, no motion, and nothing for
+    // the current-sonde record, the finder, NMEA or the live KML.
+    void PostProcessPoint(int frame);
+    // The time (seconds since 1970) the last post-processed point was dated and its files
+    // named by.
+    int64_t PostProcessTime() const { return postProcessTime_; }
     // The satellite nearest to the launch site at `time` becomes the reference.
     void ChooseReferenceSatellite(double time);
 
@@ -98,6 +110,10 @@ class Rs92GpsSolution final : public RawGpsSolver {
     // file, sets the launch site, QNH, date and mode, picks the reference satellite. A failure
     // shows its message and arms nothing.
     bool Arm(const LaunchData& launch);
+    // Arm's steps without arming: what the post-processing needs.
+    bool LoadLaunchData(const LaunchData& launch, LaunchUse use);
+    // A launch date the loading takes: eight digits, YYYYMMDD.
+    static bool LaunchDateValid(std::string_view text);
 
     // The Julian date of a frame's time of day on the flight date; hours above
     // `lastSameDayHour` belong to the day before.
@@ -105,14 +121,19 @@ class Rs92GpsSolution final : public RawGpsSolver {
                                   int lastSameDayHour);
 
   private:
-    // SolveGpsFrame with the height searched (3D) or held at heightMetres (2D).
-    double Solve(int frame, double heightMetres, double time, bool threeD);
+    // SolveGpsFrame with the height searched (3D) or held at heightMetres (2D); `toOutputs`:
+    // the fix goes to NMEA and the live KML.
+    double Solve(int frame, double heightMetres, double time, bool threeD, bool toOutputs);
+    void ProcessFrame(int frame, bool postProcess);
     // `pressure`: NaN when the frame has none that is data.
-    void WriteFrameFiles(int frame, double h0, double delta, double pressure);
+    void WriteFrameFiles(int frame, double h0, double delta, double pressure, bool postProcess);
+    // "sat_xyz.txt": the satellites' times and positions at the mid-flight time `t`.
+    void WriteSatelliteDebugFile(double t, int hour, LaunchUse use);
     void UpdateMotion(int frame, bool gpsOk);
 
     Rs92GpsContext ctx_;
     int lastCount_ = 0;
+    int64_t postProcessTime_ = 0;
 };
 
 // Week-number rollovers to add to 10-bit weeks for a flight at Julian date `t`.

@@ -143,7 +143,7 @@ const SettingDef kTable[] = {
     TT_TEXT("ChartDirectory", chartDirectory, ""),
     TT_TEXT("Mapname", mapname, ""),
     TT_TEXT("AlmanacUrl", almanacUrl, "https://www.navcen.uscg.gov/archives/gps/%Y/ALMANACS/SEM/"),
-    TT_TEXT("EphemerisUrl", ephemerisUrl, "ftp://igs.bkg.bund.de/IGS/rinex/%Y/"),
+    TT_TEXT("EphemerisUrl", ephemerisUrl, "https://garner.ucsd.edu/pub/rinex/%Y/"),
     TT_INT("UseSourceFile", useSourceFile, 0),
     TT_TEXT("SourceFile", sourceFile, ""),
     RecordSetting("Windowplacement",
@@ -243,6 +243,10 @@ std::string SettingValueProblem(const SettingDef& def, double value) {
                   def.name.data());
 }
 
+namespace {
+constexpr std::string_view kFtpEphemerisUrl = "ftp://igs.bkg.bund.de/IGS/rinex/%Y/";
+}  // namespace
+
 SettingsLoadResult LoadSettings(Settings& settings, SettingsStore& store) {
     SettingsLoadResult result = SettingsLoadResult::Loaded;
     switch (store.open()) {
@@ -283,6 +287,9 @@ SettingsLoadResult LoadSettings(Settings& settings, SettingsStore& store) {
             break;
     }
     settings.gpsFine = kForcedGpsFine;
+    // The earlier default RINEX archive was an FTP address, which today's browsers no longer
+    // open; a settings file that kept it gets the https one.
+    if (settings.ephemerisUrl == kFtpEphemerisUrl) settings.ephemerisUrl = Settings().ephemerisUrl;
     return result;
 }
 

@@ -81,7 +81,7 @@ SessionFiles::~SessionFiles() {
 }
 
 std::string SessionFiles::Stem() const {
-    return SynopticFileName(clock_.now(), flight_.sondeserial);
+    return SynopticFileName(nameTime_.value_or(clock_.now()), flight_.sondeserial);
 }
 
 std::string SessionFiles::InLogDirectory(std::string_view fileName) const {
@@ -188,7 +188,7 @@ std::string WriteFailureMessage(const WriteFailure& failure) {
 }
 
 std::string SessionFiles::GpxHeader(const std::string& fileName) const {
-    const CalendarTime utc = clock_.utc(clock_.now());
+    const CalendarTime utc = clock_.utc(nameTime_.value_or(clock_.now()));
     std::string header =
         "<?xml version=\"1.0\"?>\n"
         "<gpx\n"

@@ -6,6 +6,7 @@
 // open from start to stop.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -47,8 +48,12 @@ class SessionFiles {
     SessionFiles(const SessionFiles&) = delete;
     SessionFiles& operator=(const SessionFiles&) = delete;
 
-    // The synoptic stem of now and the current serial number.
+    // The synoptic stem of now (or of the time set by NameFilesAt) and the current serial
+    // number.
     std::string Stem() const;
+    // Names the files after another moment than now (a stored point's own time); nothing
+    // gives now again.
+    void NameFilesAt(std::optional<int64_t> time) { nameTime_ = time; }
     // The full path of a file kind for the current stem.
     std::string PathOf(SessionFile kind) const;
     // A name inside the log directory.
@@ -100,6 +105,7 @@ class SessionFiles {
     const Settings& settings_;
     const FlightValues& flight_;
     const Clock& clock_;
+    std::optional<int64_t> nameTime_;
     std::FILE* m10PilotFile_ = nullptr;
     std::string m10PilotPath_;
     int failedWrites_ = 0;

@@ -148,6 +148,7 @@ class CTeltraceDoc {
     int32_t DecoderModeNumber() const { return settings.decode; }
     SampleDecoder* DecoderFor(int32_t mode) const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
+    const Clock& DocumentClock() const { return clock_; }
 
   private:
     void ResetSessionState();

@@ -218,6 +218,37 @@ TEST(Commands, FilterNeedsAnAnalogueModeAndEightyOneRecords) {
     EXPECT_EQ(t.ui.redraws, redraws + 1);
 }
 
+TEST(Commands, GpsArmAndPostProcessBelongToTheModesWithGpsTracking) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const Command& arm = CommandOf(CommandId::GpsArm);
+    EXPECT_EQ(arm.text, "GPS arm");
+    EXPECT_EQ(arm.status, "Prepare to generate track information at capture time");
+    EXPECT_EQ(arm.tooltip, "Arm");
+    EXPECT_EQ(CommandOf(CommandId::GpsPostProcess).status,
+              "Generate the GPS track history of the recorded data");
+    EXPECT_NE(std::find(ToolbarCommands().begin(), ToolbarCommands().end(), CommandId::GpsArm),
+              ToolbarCommands().end());
+    for (int32_t mode = 0; mode < kDecoderModeCount; ++mode) {
+        doc.settings.decode = mode;
+        const bool tracking = mode == 1 || mode == 2 || mode == 7;
+        doc.store.points.pointCount = 0;
+        EXPECT_EQ(Enabled(CommandId::GpsArm, doc), tracking) << mode;
+        EXPECT_FALSE(Enabled(CommandId::GpsPostProcess, doc)) << mode;
+        doc.store.points.pointCount = 1;
+        EXPECT_EQ(Enabled(CommandId::GpsPostProcess, doc), tracking) << mode;
+    }
+    EXPECT_FALSE(Checked(CommandId::GpsArm, doc));
+    doc.gps.gpsArmed = 1;
+    EXPECT_TRUE(Checked(CommandId::GpsArm, doc));
+    for (const CommandId id :
+         {CommandId::GpsArm, CommandId::GpsPostProcess, CommandId::AlmanacFromInternet,
+          CommandId::EphemerisFromInternet, CommandId::AlmanacUrl, CommandId::EphemerisUrl}) {
+        EXPECT_EQ(CommandOf(id).place, MenuPlace::GpsElements);
+        EXPECT_EQ(CommandOf(id).run, nullptr);  // dialogs and the browser: the front end's
+    }
+}
+
 TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;

@@ -85,6 +85,16 @@ TEST(Rs92GpsTime, LateHoursBelongToTheDayBefore) {
                 JulianDate(2026, 11, 30, 23, 0, 0), 1e-9);
 }
 
+TEST(Rs92GpsWeights, ByTheSatellitesRange) {
+    struct Case {
+        double range, weight;
+    };
+    for (const Case c :
+         {Case{20000, 1}, Case{14000, 0}, Case{26000, 0}, Case{17000, 0.5}, Case{23000, 0.5}}) {
+        EXPECT_NEAR(DifferenceWeight(c.range), c.weight, 1e-8) << c.range;
+    }
+}
+
 constexpr double kCentreLat = 52.2;
 constexpr double kCentreLon = 13.4;
 // The grid's last step: 2 degrees halved 14 times, over the two steps on each side.

@@ -235,9 +235,10 @@ std::string FirstLine(const std::string& path) {
 }
 
 // The receiver: after `poll` has been heard it sends `answer`; each wait of the program is one
-// pipeline tick and one second.
+// pipeline tick (unless `pipeline` is false: the wait then reads the port alone) and one second.
 void PlayReceiver(SerialDocument& s, const Pty& pty, std::string& heard,
-                  const std::vector<uint8_t>& poll, const std::vector<uint8_t>& answer) {
+                  const std::vector<uint8_t>& poll, const std::vector<uint8_t>& answer,
+                  bool pipeline = true) {
     bool answered = false;
     const std::string pollText(poll.begin(), poll.end());
     s.ui.onKeepAlive = [&, pollText, answer, answered]() mutable {
@@ -246,7 +247,7 @@ void PlayReceiver(SerialDocument& s, const Pty& pty, std::string& heard,
             pty.Send(answer);
             answered = true;
         }
-        s.doc->ProcessAudioBuffer();
+        if (pipeline) s.doc->ProcessAudioBuffer();
         s.clock.advance(1);
     };
 }
@@ -334,7 +335,8 @@ TEST(PosixSerialPort, EphemerisDownloadFromASirfReceiver) {
         answer.insert(answer.end(), m.begin(), m.end());
     }
     std::string heard;
-    PlayReceiver(s, pty, heard, SirfMessage("930000"), answer);
+    // No pipeline tick runs meanwhile: the download's wait reads the answer from the port.
+    PlayReceiver(s, pty, heard, SirfMessage("930000"), answer, false);
     const std::string file = s.dir / "gps_ephemeris_20261215100000.txt";
     EXPECT_EQ(doc.localGps.DownloadEphemeris(), 3);
     heard += pty.Available();

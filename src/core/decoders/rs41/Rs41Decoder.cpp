@@ -476,6 +476,7 @@ constinit const FamilyDescriptor kRs41Family{
     .speakerAudio = true,
     .speakerStartText = "Start RS41 from spkr audio",
     .startMenuOrder = 4,
+    .gpsTracking = true,
 };
 
 }  // namespace teltrace

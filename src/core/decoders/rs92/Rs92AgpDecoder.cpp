@@ -111,6 +111,7 @@ constinit const FamilyDescriptor kRs92AgpFamily{
     .startStatusText = "Start RS92AGP digital decoding",
     .startTooltip = "Digital (RS92AGP)",
     .startMenuOrder = 1,
+    .gpsTracking = true,
 };
 
 }  // namespace teltrace

@@ -291,6 +291,7 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .startStatusText = "Start RS92SGP digital decoding",
     .startTooltip = "Digital (RS92SGP)",
     .startMenuOrder = 0,
+    .gpsTracking = true,
 };
 
 }  // namespace teltrace
