@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -102,18 +103,52 @@ CodeWordResult VaisalaReedSolomon::Correct(uint8_t* frame, const uint16_t* margi
             if ((decoded = Decode(word.data(), erasures.data(), count))) break;
         }
     }
+    if (!decoded) return {};
+    return Scatter(word.data(), frame);
+}
+
+CodeWordResult VaisalaReedSolomon::Scatter(const uint8_t* word, uint8_t* frame) const {
     CodeWordResult result;
-    if (!decoded) return result;
     result.corrected = true;
     for (int power = 0; power < length_; ++power) {
         uint8_t& byte = frame[FrameOffset(power)];
-        const uint8_t fixed = word[static_cast<size_t>(kCodeLength - 1 - power)];
+        const uint8_t fixed = word[kCodeLength - 1 - power];
         if (byte != fixed) {
             byte = fixed;
             ++result.changedBytes;
         }
     }
     return result;
+}
+
+int VaisalaReedSolomon::PowerAt(int offset) const {
+    const int parity = offset - layout_.parityFirst;
+    if (parity >= 0 && parity < kParityBytes) return parity;
+    const int message = offset - layout_.messageFirst;
+    if (message < 0 || message % layout_.messageStride != 0) return -1;
+    const int index = message / layout_.messageStride;
+    return index < layout_.messageLength ? kParityBytes + index : -1;
+}
+
+CodeWordResult VaisalaReedSolomon::CorrectFlipping(uint8_t* frame, const DoubtfulBit* bits,
+                                                   int count) const {
+    count = std::min(count, kMostFlips);
+    std::array<uint8_t, kCodeLength> word;
+    Gather(frame, word.data());
+    std::array<int, kMostFlips> index{};
+    for (int k = 0; k < count; ++k) {
+        const int power = PowerAt(bits[k].offset);
+        if (power < 0) return {};
+        index[static_cast<size_t>(k)] = kCodeLength - 1 - power;
+    }
+    // Gray-code order: each trial flips one bit more or back, so the word is never gathered
+    // again; the combinations of the least sure bits come first.
+    for (uint32_t trial = 1; trial < (uint32_t{1} << count); ++trial) {
+        const int k = std::countr_zero(trial);
+        word[static_cast<size_t>(index[static_cast<size_t>(k)])] ^= bits[k].mask;
+        if (Decode(word.data(), nullptr, 0)) return Scatter(word.data(), frame);
+    }
+    return {};
 }
 
 void VaisalaReedSolomon::Encode(uint8_t* frame) const {

@@ -213,7 +213,7 @@ void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
 
 void Rs41Decoder::DecideFrame(bool inverted) {
     // From the sync word's last two bits (both 1) on.
-    constexpr int kKnownBits = 2;
+    constexpr int kKnownBits = kFrameBitsBeforeData;
     constexpr int kBits = kKnownBits + 8 * kRs41FrameBytes;
     slicer_.ReadIntegrals(BitSlicer<kBitRing>::kSyncBits - kKnownBits, kBits, inverted,
                           integrals_.data());
@@ -242,11 +242,36 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
     }
     int changed = 0;
     for (int k = 0; k < 2; ++k) {
-        const CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        if (!result.corrected && margins) {
+            const int count = DoubtfulBits(CodeWord(k));
+            result = CodeWord(k).CorrectFlipping(frameBytes_.data(), doubtful_.data(), count);
+        }
         changed += result.changedBytes;
         wordsCorrected += result.corrected ? 1 : 0;
     }
     return changed;
+}
+
+int Rs41Decoder::DoubtfulBits(const VaisalaReedSolomon& code) {
+    // The least sure bits of the word, kept sorted in a short list.
+    std::array<uint16_t, kFlippedBits> margin{};
+    int count = 0;
+    for (int j = 0; j < kRs41FrameBytes; ++j) {
+        if (code.PowerAt(j) < 0) continue;
+        for (int bit = 0; bit < 8; ++bit) {
+            const uint16_t m = bitMargins_[static_cast<size_t>(kFrameBitsBeforeData + 8 * j + bit)];
+            if (count == kFlippedBits && m >= margin[kFlippedBits - 1]) continue;
+            int k = count < kFlippedBits ? count++ : kFlippedBits - 1;
+            for (; k > 0 && margin[static_cast<size_t>(k - 1)] > m; --k) {
+                margin[static_cast<size_t>(k)] = margin[static_cast<size_t>(k - 1)];
+                doubtful_[static_cast<size_t>(k)] = doubtful_[static_cast<size_t>(k - 1)];
+            }
+            margin[static_cast<size_t>(k)] = m;
+            doubtful_[static_cast<size_t>(k)] = {j, static_cast<uint8_t>(1u << bit)};
+        }
+    }
+    return count;
 }
 
 FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {

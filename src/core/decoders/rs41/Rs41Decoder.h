@@ -39,6 +39,7 @@
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/BitSlicer.h"
 #include "core/decoders/common/IsiSequenceDecider.h"
+#include "core/decoders/common/VaisalaReedSolomon.h"
 
 namespace teltrace {
 
@@ -88,6 +89,10 @@ class Rs41Decoder final : public SampleDecoder {
     static constexpr int kAudioRing = 512;
     static constexpr int kBitRing = 3000;
     static constexpr int kLevelRange = 256;
+    // Bits of the sync word's end decided with the frame, before its first byte.
+    static constexpr int kFrameBitsBeforeData = 2;
+    // Bits a code word beyond the code's reach is tried with flipped: 2^10 decodings at most.
+    static constexpr int kFlippedBits = 10;
 
     int32_t SpeakerEdgeLevel();
     void ExtractFrame(bool inverted, bool exactSync);
@@ -97,6 +102,8 @@ class Rs41Decoder final : public SampleDecoder {
     // Corrects the two code words of the frame in place (with the demodulator's byte margins
     // when given); the bytes changed, and how many code words are whole now.
     int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
+    // Fills doubtful_ with the least sure bits of the code word, least sure first; how many.
+    int DoubtfulBits(const VaisalaReedSolomon& code);
 
     DecoderContext ctx_;
 
@@ -121,6 +128,7 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
     std::array<uint8_t, IsiSequenceDecider::kMaxBits> bits_{};
     std::array<uint16_t, IsiSequenceDecider::kMaxBits> bitMargins_{};
+    std::array<DoubtfulBit, kFlippedBits> doubtful_{};
     int rsCorrected_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
