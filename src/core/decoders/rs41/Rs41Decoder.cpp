@@ -164,13 +164,15 @@ int32_t Rs41Decoder::SpeakerEdgeLevel() {
 
 void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
     int32_t level = static_cast<int32_t>(sample) - 128;
-    const int32_t removed = audioRing_[static_cast<size_t>(audioIndex_)];
-    audioRing_[static_cast<size_t>(audioIndex_)] = level;
+    const auto slot = static_cast<size_t>(audioIndex_);
+    audioIndex_ = (audioIndex_ + 1) & (kAudioRing - 1);
     // The raw display ring follows the audio ring slot by slot, so that the loudspeaker
     // traces line up with it.
-    ctx_.signalDisplay.raw.entries[static_cast<size_t>(audioIndex_)] = level;
-    audioIndex_ = (audioIndex_ + 1) % kAudioRing;
+    ctx_.signalDisplay.raw.entries[slot] = level;
+    // Only the loudspeaker path reads the audio ring; its histogram stays true to it either way.
     if (rs41SpeakerAudio) {
+        const int32_t removed = audioRing_[slot];
+        audioRing_[slot] = level;
         AddToHistogram(level, removed);
         level = SpeakerEdgeLevel();
     }

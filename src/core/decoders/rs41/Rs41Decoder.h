@@ -86,7 +86,7 @@ class Rs41Decoder final : public SampleDecoder {
     static uint8_t WhiteningByte(int position);
 
   private:
-    static constexpr int kAudioRing = 512;
+    static constexpr int kAudioRing = 512;  // a power of two
     static constexpr int kBitRing = 3000;
     static constexpr int kLevelRange = 256;
     // Bits of the sync word's end decided with the frame, before its first byte.
