@@ -34,6 +34,8 @@ constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
 // Wrong bits a sync word may have when the frame behind it makes a code word.
 constexpr int kMostSyncErrors = 3;
+// And the most for which a frame is worth trying with flipped bits.
+constexpr int kMostSyncErrorsToFlip = 1;
 // Bits searched after a frame before its data has gone by.
 constexpr int32_t kBitsOfAFrame = 8 * kRs41FrameBytes - kCountdownAfterFrame;
 constexpr int32_t kEdgeLevel = 50;
@@ -179,7 +181,7 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
     if (!slicer_.Feed(level)) return;
     bool inverted = false;
     if (slicer_.Matches(kSyncWord, inverted)) {
-        ExtractFrame(inverted, true);
+        ExtractFrame(inverted, 0);
         return;
     }
     // A sync word with a few wrong bits is taken where the code can confirm the frame, and
@@ -188,13 +190,12 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         ++searchedBits_;
         return;
     }
-    if (ctx_.settings.errorCorrection &&
-        slicer_.SyncDistance(kSyncWord, inverted) <= kMostSyncErrors) {
-        ExtractFrame(inverted, false);
-    }
+    if (!ctx_.settings.errorCorrection) return;
+    if (const int wrong = slicer_.SyncDistance(kSyncWord, inverted); wrong <= kMostSyncErrors)
+        ExtractFrame(inverted, wrong);
 }
 
-void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
+void Rs41Decoder::ExtractFrame(bool inverted, int syncErrors) {
     // The plain decisions first: a frame whose blocks all pass needs nothing more.
     slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
                       frameBytes_.data());
@@ -202,10 +203,13 @@ void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
         frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
     if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
     int wordsCorrected = 0;
-    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
+    // Flipping bits costs up to 2 x 1023 decodings; noise comes within three bits of the sync
+    // word about once a second, within one bit once in minutes.
+    rsCorrected_ =
+        CorrectFrame(byteMargins_.data(), wordsCorrected, syncErrors <= kMostSyncErrorsToFlip);
     // Noise that came close to the sync word makes no code word; nothing was found then, and
     // the search goes on at the next bit.
-    if (!exactSync && wordsCorrected == 0) return;
+    if (syncErrors > 0 && wordsCorrected == 0) return;
     frameCorrected_ = true;
     ProcessFrame(frameBytes_.data());
     frameCorrected_ = false;
@@ -234,7 +238,7 @@ void Rs41Decoder::DecideFrame(bool inverted) {
     }
 }
 
-int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
+int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool flipBits) {
     wordsCorrected = 0;
     if (!ctx_.settings.errorCorrection) return 0;
     // Blocks that all pass their checks leave nothing to correct that anything reads.
@@ -245,7 +249,7 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
     int changed = 0;
     for (int k = 0; k < 2; ++k) {
         CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
-        if (!result.corrected && margins) {
+        if (!result.corrected && margins && flipBits) {
             const int count = DoubtfulBits(CodeWord(k));
             result = CodeWord(k).CorrectFlipping(frameBytes_.data(), doubtful_.data(), count);
         }
@@ -284,7 +288,7 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     // checks as they would have.
     if (!frameCorrected_) {
         int wordsCorrected = 0;
-        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected);
+        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected, false);
     }
     const FrameView f(frameBytes_.data());
     SondeStore& store = ctx_.store;

@@ -95,13 +95,15 @@ class Rs41Decoder final : public SampleDecoder {
     static constexpr int kFlippedBits = 10;
 
     int32_t SpeakerEdgeLevel();
-    void ExtractFrame(bool inverted, bool exactSync);
+    // Reads the frame behind a sync word with `syncErrors` wrong bits.
+    void ExtractFrame(bool inverted, int syncErrors);
     void AddToHistogram(int32_t level, int32_t removed);
     // Decides the frame's bits together from their integrals into its bytes and margins.
     void DecideFrame(bool inverted);
     // Corrects the two code words of the frame in place (with the demodulator's byte margins
-    // when given); the bytes changed, and how many code words are whole now.
-    int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
+    // when given, and then, with `flipBits`, its least sure bits flipped); the bytes changed,
+    // and how many code words are whole now.
+    int CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool flipBits);
     // Fills doubtful_ with the least sure bits of the code word, least sure first; how many.
     int DoubtfulBits(const VaisalaReedSolomon& code);
 
