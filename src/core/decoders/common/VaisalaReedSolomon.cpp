@@ -28,8 +28,8 @@ VaisalaReedSolomon::VaisalaReedSolomon(const CodeWordLayout& layout)
     : layout_(layout),
       length_(kParityBytes + std::clamp(layout.messageLength, 0, kMaxMessageBytes)),
       pad_(kCodeLength - length_),
-      codec_(
-          init_rs_char(kSymbolBits, kFieldPolynomial, kFirstRoot, kRootSpacing, kParityBytes, 0)) {
+      codec_(init_rs_char(kSymbolBits, kFieldPolynomial, kFirstRoot, kRootSpacing, kParityBytes,
+                          pad_)) {
     layout_.messageLength = length_ - kParityBytes;
     if (!codec_) throw std::bad_alloc();
 }
@@ -52,15 +52,16 @@ void VaisalaReedSolomon::Gather(const uint8_t* frame, uint8_t* word) const {
 bool VaisalaReedSolomon::Decode(uint8_t* word, const int* erasures, int erasureCount) const {
     std::array<uint8_t, kCodeLength> trial;
     std::memcpy(trial.data(), word, kCodeLength);
+    // The library is told the length of the zero part the shortening leaves out and skips it;
+    // its positions count from the end of that part. It still says where it found the errors:
+    // one in that part means the word was not near a code word of this frame at all.
     std::array<int, kParityBytes> positions{};
     for (int k = 0; k < erasureCount; ++k)
-        positions[static_cast<size_t>(k)] = erasures[k];
-    const int found = decode_rs_char(codec_, trial.data(), positions.data(), erasureCount);
+        positions[static_cast<size_t>(k)] = erasures[k] - pad_;
+    const int found = decode_rs_char(codec_, trial.data() + pad_, positions.data(), erasureCount);
     if (found < 0) return false;
-    // A correction in the part the shortening leaves out means the word was not near a code
-    // word of this frame at all.
-    for (int j = 0; j < pad_; ++j) {
-        if (trial[static_cast<size_t>(j)] != 0) return false;
+    for (int k = 0; k < found; ++k) {
+        if (positions[static_cast<size_t>(k)] < 0) return false;
     }
     if (erasureCount > 0) {
         // Errors outside the erased bytes cost two parity bytes each, an erasure one; one
@@ -155,7 +156,7 @@ void VaisalaReedSolomon::Encode(uint8_t* frame) const {
     std::array<uint8_t, kCodeLength> word;
     Gather(frame, word.data());
     std::array<uint8_t, kParityBytes> parity;
-    encode_rs_char(codec_, word.data(), parity.data());
+    encode_rs_char(codec_, word.data() + pad_, parity.data());
     // The library writes the parity highest power first.
     for (int k = 0; k < kParityBytes; ++k)
         frame[FrameOffset(k)] = parity[static_cast<size_t>(kParityBytes - 1 - k)];

@@ -250,7 +250,11 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool
     for (int k = 0; k < 2; ++k) {
         CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
         if (!result.corrected && margins && flipBits) {
-            const int count = DoubtfulBits(CodeWord(k));
+            // With the first word beyond reach no block can pass whole any more; the second
+            // is still worth a smaller try for the blocks that lie mostly in it.
+            const int most =
+                k == 1 && wordsCorrected == 0 ? kFlippedBitsAfterFailure : kFlippedBits;
+            const int count = std::min(most, DoubtfulBits(CodeWord(k)));
             result = CodeWord(k).CorrectFlipping(frameBytes_.data(), doubtful_.data(), count);
         }
         changed += result.changedBytes;

@@ -91,8 +91,10 @@ class Rs41Decoder final : public SampleDecoder {
     static constexpr int kLevelRange = 256;
     // Bits of the sync word's end decided with the frame, before its first byte.
     static constexpr int kFrameBitsBeforeData = 2;
-    // Bits a code word beyond the code's reach is tried with flipped: 2^10 decodings at most.
-    static constexpr int kFlippedBits = 10;
+    // Bits a code word beyond the code's reach is tried with flipped: 2^12 decodings at most,
+    // and 2^10 for the second word when the first stayed beyond reach.
+    static constexpr int kFlippedBits = 12;
+    static constexpr int kFlippedBitsAfterFailure = 10;
 
     int32_t SpeakerEdgeLevel();
     // Reads the frame behind a sync word with `syncErrors` wrong bits.
