@@ -35,7 +35,12 @@ constexpr int32_t kCountdownAfterFrame = 250;
 // Wrong bits a sync word may have when the frame behind it makes a code word.
 constexpr int kMostSyncErrors = 3;
 // And the most for which a frame is worth trying with flipped bits.
+// And the most for which a frame is worth trying with flipped bits, unless it comes a whole
+// number of seconds after the newest frame (give or take a few bits of clock error).
 constexpr int kMostSyncErrorsToFlip = 1;
+constexpr int32_t kBitsPerSecond = 4800;
+constexpr int32_t kFrameTimeSlack = 8;
+constexpr int32_t kSecondsRemembered = 5;
 // Bits searched after a frame before its data has gone by.
 constexpr int32_t kBitsOfAFrame = 8 * kRs41FrameBytes - kCountdownAfterFrame;
 constexpr int32_t kEdgeLevel = 50;
@@ -122,6 +127,7 @@ void Rs41Decoder::ResetForCaptureStart() {
     audioIndex_ = 0;
     slicer_.Reset();
     searchedBits_ = kBitsOfAFrame;
+    bitsSinceFrame_ = kSecondsRemembered * kBitsPerSecond;
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
     for (const int32_t level : audioRing_)
@@ -179,6 +185,7 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         level = SpeakerEdgeLevel();
     }
     if (!slicer_.Feed(level)) return;
+    if (bitsSinceFrame_ < kSecondsRemembered * kBitsPerSecond) ++bitsSinceFrame_;
     bool inverted = false;
     if (slicer_.Matches(kSyncWord, inverted)) {
         ExtractFrame(inverted, 0);
@@ -203,10 +210,10 @@ void Rs41Decoder::ExtractFrame(bool inverted, int syncErrors) {
         frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
     if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
     int wordsCorrected = 0;
-    // Flipping bits costs up to 2 x 1023 decodings; noise comes within three bits of the sync
+    // Flipping bits costs thousands of decodings; noise comes within three bits of the sync
     // word about once a second, within one bit once in minutes.
-    rsCorrected_ =
-        CorrectFrame(byteMargins_.data(), wordsCorrected, syncErrors <= kMostSyncErrorsToFlip);
+    const bool flipBits = syncErrors <= kMostSyncErrorsToFlip || AtFrameTime();
+    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected, flipBits);
     // Noise that came close to the sync word makes no code word; nothing was found then, and
     // the search goes on at the next bit.
     if (syncErrors > 0 && wordsCorrected == 0) return;
@@ -215,6 +222,15 @@ void Rs41Decoder::ExtractFrame(bool inverted, int syncErrors) {
     frameCorrected_ = false;
     slicer_.HoldOff(kCountdownAfterFrame);
     searchedBits_ = 0;
+    bitsSinceFrame_ = 0;
+}
+
+bool Rs41Decoder::AtFrameTime() const {
+    // The bits of the hold-off after a frame are not counted.
+    const int32_t bits = bitsSinceFrame_ + kCountdownAfterFrame;
+    if (bits >= kSecondsRemembered * kBitsPerSecond) return false;
+    const int32_t off = bits % kBitsPerSecond;
+    return off <= kFrameTimeSlack || off >= kBitsPerSecond - kFrameTimeSlack;
 }
 
 void Rs41Decoder::DecideFrame(bool inverted) {

@@ -99,6 +99,8 @@ class Rs41Decoder final : public SampleDecoder {
     int32_t SpeakerEdgeLevel();
     // Reads the frame behind a sync word with `syncErrors` wrong bits.
     void ExtractFrame(bool inverted, int syncErrors);
+    // Whether the sync word now in the window comes whole seconds after the newest frame's.
+    bool AtFrameTime() const;
     void AddToHistogram(int32_t level, int32_t removed);
     // Decides the frame's bits together from their integrals into its bytes and margins.
     void DecideFrame(bool inverted);
@@ -124,9 +126,10 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
     // The demodulator's margin per frame byte, for the frame it has just read.
     std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
-    bool frameCorrected_ = false;
-    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  //
-                                // the demodulator corrected the frame before processing
+    bool frameCorrected_ = false;  // the demodulator corrected the frame before processing
+    int32_t searchedBits_ = 0;     // bits searched since the newest frame, up to a frame's length
+    // Bits searched since the newest frame, up to a few seconds' worth.
+    int32_t bitsSinceFrame_ = 0;
     // The frame's bits decided together, from the end of the sync word on.
     IsiSequenceDecider decider_;
     std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
