@@ -29,6 +29,10 @@
 // in both polarities (up to 3 wrong bits when the Reed-Solomon code then confirms the frame),
 // and the 2536 bits behind it form the frame, decided together from their
 // integrals with the neighbouring bits' share taken into account (IsiSequenceDecider.h).
+// A code word beyond the code's reach, even with its least sure bytes erased, is tried with
+// every combination of its least sure bits flipped (Chase decoding): those few bits hold
+// most of a weak frame's errors. Only frames that fail pay for it, and only behind a sync
+// word with at most one wrong bit or at a whole number of seconds after the newest frame.
 #pragma once
 
 #include <array>
