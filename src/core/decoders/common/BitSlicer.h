@@ -24,7 +24,6 @@ class BitSlicer {
         levelCount_ = 0;
         cellSum_ = 0;
         bitPhase_ = 0;
-        adjustments_ = 0;
         bitIndex_ = 0;
         syncWindow_ = 0;
         for (int k = 0; k < kSyncBits; ++k)
@@ -46,7 +45,6 @@ class BitSlicer {
         // would cost more than this sample's whole work.
         const int32_t crossed = int64_t{previousLevel_} * level < 0 ? 1 : 0;
         const int32_t nudge = crossed * (bitPhase_ <= kHalfBit ? -kPhaseNudge : kPhaseNudge);
-        adjustments_ += nudge;
         bitPhase_ += nudge;
         previousLevel_ = level;
 
@@ -125,7 +123,6 @@ class BitSlicer {
 
     // Bits to wait before the next search.
     void HoldOff(int32_t bits) { holdOff_ = bits; }
-    int32_t ClockAdjustments() const { return adjustments_; }
 
   private:
     static constexpr int kBitCellSamples = 10;
@@ -147,7 +144,6 @@ class BitSlicer {
     int32_t cellSum_ = 0;
     int32_t previousLevel_ = 0;
     int32_t bitPhase_ = 0;
-    int32_t adjustments_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
     std::array<int32_t, kRingBits> integrals_{};
     int bitIndex_ = 0;

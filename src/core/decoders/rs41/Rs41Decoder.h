@@ -82,7 +82,6 @@ class Rs41Decoder final : public SampleDecoder {
     const std::array<int32_t, 512>& SpeakerThresholdDisplay() const {
         return speakerThresholdDisplay_;
     }
-    int32_t ClockAdjustments() const { return slicer_.ClockAdjustments(); }
     // Bytes the Reed-Solomon correction changed in the newest frame.
     int RsCorrected() const { return rsCorrected_; }
 
