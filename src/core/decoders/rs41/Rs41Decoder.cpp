@@ -34,7 +34,6 @@ constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
 // Wrong bits a sync word may have when the frame behind it makes a code word.
 constexpr int kMostSyncErrors = 3;
-// And the most for which a frame is worth trying with flipped bits.
 // And the most for which a frame is worth trying with flipped bits, unless it comes a whole
 // number of seconds after the newest frame (give or take a few bits of clock error).
 constexpr int kMostSyncErrorsToFlip = 1;
@@ -266,8 +265,8 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool
     for (int k = 0; k < 2; ++k) {
         CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
         if (!result.corrected && margins && flipBits) {
-            // With the first word beyond reach no block can pass whole any more; the second
-            // is still worth a smaller try for the blocks that lie mostly in it.
+            // With the first word beyond reach the frame will hardly pass whole; the second
+            // still gets a smaller try, for the blocks that may pass.
             const int most =
                 k == 1 && wordsCorrected == 0 ? kFlippedBitsAfterFailure : kFlippedBits;
             const int count = std::min(most, DoubtfulBits(CodeWord(k)));

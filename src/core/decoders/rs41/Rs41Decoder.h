@@ -98,6 +98,7 @@ class Rs41Decoder final : public SampleDecoder {
     // and 2^10 for the second word when the first stayed beyond reach.
     static constexpr int kFlippedBits = 12;
     static constexpr int kFlippedBitsAfterFailure = 10;
+    static_assert(kFlippedBits <= VaisalaReedSolomon::kMostFlips);
 
     int32_t SpeakerEdgeLevel();
     // Reads the frame behind a sync word with `syncErrors` wrong bits.
