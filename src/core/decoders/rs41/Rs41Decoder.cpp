@@ -210,7 +210,7 @@ void Rs41Decoder::ExtractFrame(bool inverted, int syncErrors) {
     if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
     int wordsCorrected = 0;
     // Flipping bits costs thousands of decodings; noise comes within three bits of the sync
-    // word about once a second, within one bit once in minutes.
+    // word about once a second, within one bit about once a minute.
     const bool flipBits = syncErrors <= kMostSyncErrorsToFlip || AtFrameTime();
     rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected, flipBits);
     // Noise that came close to the sync word makes no code word; nothing was found then, and
