@@ -364,6 +364,7 @@ struct Decoded {
     int allGood = 0;
     std::vector<int32_t> frames;
     std::vector<double> latitudes;
+    std::vector<int> goodPoints;  // the points with all six blocks good
 };
 
 Decoded Decode(const std::vector<uint8_t>& audio, bool speaker, bool errorCorrection = true) {
@@ -380,8 +381,10 @@ Decoded Decode(const std::vector<uint8_t>& audio, bool speaker, bool errorCorrec
     const PointHistory& p = doc.store.points;
     d.points = p.pointCount;
     for (int i = 0; i < p.pointCount; ++i) {
-        d.allGood += p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] &&
-                     p.pointGpsRawOk[i] && p.pointPositionOk[i] && p.pointAuxOk[i];
+        const bool good = p.pointStatusOk[i] && p.pointPtuOk[i] && p.pointGpsTimeOk[i] &&
+                          p.pointGpsRawOk[i] && p.pointPositionOk[i] && p.pointAuxOk[i];
+        d.allGood += good ? 1 : 0;
+        if (good) d.goodPoints.push_back(i);
         d.frames.push_back(p.pointFrameNumber[i]);
         d.latitudes.push_back(p.pointLat[i]);
     }
@@ -433,6 +436,30 @@ TEST(Rs41Audio, FramesDecodedAgainstNoise) {
                                          c.errorCorrection ? ", corrected" : "");
         EXPECT_GE(d.allGood, c.minGood) << label;
         EXPECT_LE(d.allGood, c.maxGood) << label;
+    }
+}
+
+// Eb/N0 6 dB through the receiver's 3.5 kHz low-pass: one frame in twenty makes both code
+// words without flipping doubtful bits, at least half of them with it (13 here); every frame
+// that passes holds what was sent.
+TEST(Rs41Audio, WeakSignalFramesAreCorrectedAndNeverWrong) {
+    constexpr int kSeconds = 20;
+    sondegen::Impairments clean;
+    clean.lowpassHz = 3500;
+    clean.lowpassOrder = 4;
+    const Decoded sent = Decode(Render({}, clean, kSeconds, 7), false);
+    ASSERT_EQ(sent.allGood, kSeconds);
+    sondegen::Impairments weak = clean;
+    weak.ebn0Db = 6;
+    const Decoded d = Decode(Render({}, weak, kSeconds, 7), false);
+    EXPECT_GE(d.allGood, kSeconds / 2);
+    EXPECT_LE(d.allGood, kSeconds);
+    for (const int i : d.goodPoints) {
+        const auto k = static_cast<size_t>(
+            std::find(sent.frames.begin(), sent.frames.end(), d.frames[static_cast<size_t>(i)]) -
+            sent.frames.begin());
+        ASSERT_LT(k, sent.frames.size()) << "frame " << d.frames[static_cast<size_t>(i)];
+        EXPECT_EQ(d.latitudes[static_cast<size_t>(i)], sent.latitudes[k]);
     }
 }
 

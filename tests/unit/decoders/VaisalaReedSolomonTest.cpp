@@ -123,5 +123,50 @@ TEST(VaisalaReedSolomon, BytesTheDemodulatorDoubtsAreErasedToReachFurther) {
     EXPECT_EQ(frame, received);
 }
 
+// A word with 15 wrong bytes is beyond the code alone; four of them are one wrong bit each,
+// among ten bits the demodulator doubts, and flipping those brings it back. Doubt on bits
+// that are right, or on a bit of another word, changes nothing.
+TEST(VaisalaReedSolomon, FlippingTheDoubtfulBitsReachesWordsBeyondTheCode) {
+    const VaisalaReedSolomon code(kLayout);
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::vector<uint8_t> frame = GoodFrame();
+        const std::vector<int> hit = Damage(frame, 15, seed);
+        std::mt19937 rng(seed);
+        std::vector<DoubtfulBit> doubtful;
+        for (size_t k = 0; k < 4; ++k) {
+            // A single wrong bit in these four bytes, which the list names.
+            const int at = hit[k];
+            const auto mask = static_cast<uint8_t>(1u << (rng() % 8));
+            frame[static_cast<size_t>(at)] = GoodFrame()[static_cast<size_t>(at)] ^ mask;
+            doubtful.push_back({at, mask});
+        }
+        // And six bits that are right.
+        for (const int at : CodeWordOffsets()) {
+            if (doubtful.size() < 10 && std::find(hit.begin(), hit.end(), at) == hit.end())
+                doubtful.push_back({at, 0x10});
+        }
+        std::vector<uint8_t> plain = frame;
+        EXPECT_FALSE(code.Correct(plain.data()).corrected);
+        std::shuffle(doubtful.begin(), doubtful.end(), rng);
+        const CodeWordResult r =
+            code.CorrectFlipping(frame.data(), doubtful.data(), static_cast<int>(doubtful.size()));
+        EXPECT_TRUE(r.corrected) << "seed " << seed;
+        EXPECT_EQ(r.changedBytes, 15);
+        EXPECT_EQ(frame, GoodFrame()) << "seed " << seed;
+    }
+    std::vector<uint8_t> frame = GoodFrame();
+    const std::vector<int> hit = Damage(frame, 15, 42);
+    const std::vector<uint8_t> received = frame;
+    std::vector<DoubtfulBit> wrongGuesses;
+    for (int k = 0; k < 10; ++k)
+        wrongGuesses.push_back({2 * k, static_cast<uint8_t>(1u << (k % 8))});
+    EXPECT_FALSE(code.CorrectFlipping(frame.data(), wrongGuesses.data(), 10).corrected);
+    EXPECT_EQ(frame, received);
+    // Byte 25 belongs to the other word.
+    const DoubtfulBit elsewhere[] = {{25, 0x01}};
+    EXPECT_FALSE(code.CorrectFlipping(frame.data(), elsewhere, 1).corrected);
+    EXPECT_EQ(frame, received);
+}
+
 }  // namespace
 }  // namespace teltrace

@@ -20,10 +20,10 @@ class BitSlicer {
 
     // The start values of a capture. The bits in the ring and the hold-off are kept.
     void Reset() {
-        levelIndex_ = 0;
-        bitPeriod_ = kBitCellSamples;
-        bitPhase_ = 0.0;
-        adjustments_ = 0;
+        levels_.fill(0);
+        levelCount_ = 0;
+        cellSum_ = 0;
+        bitPhase_ = 0;
         bitIndex_ = 0;
         syncWindow_ = 0;
         for (int k = 0; k < kSyncBits; ++k)
@@ -32,39 +32,32 @@ class BitSlicer {
 
     // Takes one level; true when a bit was decided and the sync search is due.
     bool Feed(int32_t level) {
-        levels_[static_cast<size_t>(levelIndex_)] = level;
-        levelIndex_ = levelIndex_ + 1 == kLevelRing ? 0 : levelIndex_ + 1;
+        // The bit cell is the 10 oldest of the newest 21 levels, summed as they go by.
+        const uint32_t count = levelCount_++;
+        levels_[count & kLevelMask] = level;
+        cellSum_ += levels_[(count - kCellDelay) & kLevelMask] -
+                    levels_[(count - kCellDelay - kBitCellSamples) & kLevelMask];
 
         // Zero crossings pull the bit boundaries onto the signal's transitions. A crossing
         // exactly half a bit from the boundary moves the phase too: left alone, a clean signal
         // whose crossings fall there keeps the clock in the middle of the bits for good.
-        if ((previousLevel_ > 0 && level < 0) || (previousLevel_ < 0 && level > 0)) {
-            if (bitPhase_ <= bitPeriod_ / 2) {
-                --adjustments_;
-                bitPhase_ -= kPhaseNudge;
-            }
-            if (bitPhase_ > bitPeriod_ / 2) {
-                ++adjustments_;
-                bitPhase_ += kPhaseNudge;
-            }
-        }
+        // Without a branch: in noise the crossings come at random, and a mispredicted branch
+        // would cost more than this sample's whole work.
+        const int32_t crossed = int64_t{previousLevel_} * level < 0 ? 1 : 0;
+        const int32_t nudge = crossed * (bitPhase_ <= kHalfBit ? -kPhaseNudge : kPhaseNudge);
+        bitPhase_ += nudge;
         previousLevel_ = level;
 
-        bitPhase_ += 1.0;
-        if (bitPhase_ <= bitPeriod_ - 0.5) return false;
+        bitPhase_ += kSampleStep;
+        if (bitPhase_ <= kBitPeriod - kSampleStep / 2) return false;
 
-        // Integrate the 10 oldest levels of the ring: the bit cell that has just ended.
-        int32_t sum = 0;
-        int index = levelIndex_;
-        for (int k = 0; k < kBitCellSamples; ++k) {
-            sum += levels_[static_cast<size_t>(index)];
-            index = index + 1 == kLevelRing ? 0 : index + 1;
-        }
+        const int32_t sum = cellSum_;
         bits_[static_cast<size_t>(bitIndex_)] = sum < 0 ? 1 : 0;
         integrals_[static_cast<size_t>(bitIndex_)] = sum;
         bitIndex_ = bitIndex_ + 1 == kRingBits ? 0 : bitIndex_ + 1;
-        bitPhase_ -= bitPeriod_;
-        const int newestOfWindow = (bitIndex_ + kSyncBits - 1) % kRingBits;
+        bitPhase_ -= kBitPeriod;
+        int newestOfWindow = bitIndex_ + kSyncBits - 1;
+        if (newestOfWindow >= kRingBits) newestOfWindow -= kRingBits;
         syncWindow_ = (syncWindow_ >> 1) | uint32_t{bits_[static_cast<size_t>(newestOfWindow)]}
                                                << (kSyncBits - 1);
         // Counting stops at 0: searching goes on from there, and the counter cannot wrap.
@@ -130,23 +123,27 @@ class BitSlicer {
 
     // Bits to wait before the next search.
     void HoldOff(int32_t bits) { holdOff_ = bits; }
-    int32_t ClockAdjustments() const { return adjustments_; }
 
   private:
-    // One level more than two bit cells: the integrated cell then starts where the clock
-    // puts the transitions, not a sample after them (which the receiver's filters would make
-    // the next bit's share of the integral larger than the previous bit's).
-    static constexpr int kLevelRing = 21;
     static constexpr int kBitCellSamples = 10;
-    static constexpr double kPhaseNudge = 0.1;
+    // The cell ends 11 levels before the newest: one level more than a bit cell behind it, so
+    // that the integrated cell starts where the clock puts the transitions, not a sample after
+    // them (which the receiver's filters would make the next bit's share of the integral larger
+    // than the previous bit's).
+    static constexpr uint32_t kCellDelay = kBitCellSamples + 1;
+    static constexpr uint32_t kLevelMask = 31;  // a ring of 32 levels holds the 21 needed
+    // The bit phase in tenths of a sample: a sample's step, and the nudge of a zero crossing.
+    static constexpr int32_t kSampleStep = 10;
+    static constexpr int32_t kPhaseNudge = 1;
+    static constexpr int32_t kBitPeriod = kBitCellSamples * kSampleStep;
+    static constexpr int32_t kHalfBit = kBitPeriod / 2;
     static constexpr uint16_t kMaxMargin = 0xFFFF;
 
-    std::array<int32_t, kLevelRing> levels_{};
-    int levelIndex_ = 0;
+    std::array<int32_t, kLevelMask + 1> levels_{};
+    uint32_t levelCount_ = 0;
+    int32_t cellSum_ = 0;
     int32_t previousLevel_ = 0;
-    double bitPeriod_ = kBitCellSamples;
-    double bitPhase_ = 0.0;
-    int32_t adjustments_ = 0;
+    int32_t bitPhase_ = 0;
     std::array<uint8_t, kRingBits> bits_{};
     std::array<int32_t, kRingBits> integrals_{};
     int bitIndex_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -27,8 +28,8 @@ VaisalaReedSolomon::VaisalaReedSolomon(const CodeWordLayout& layout)
     : layout_(layout),
       length_(kParityBytes + std::clamp(layout.messageLength, 0, kMaxMessageBytes)),
       pad_(kCodeLength - length_),
-      codec_(
-          init_rs_char(kSymbolBits, kFieldPolynomial, kFirstRoot, kRootSpacing, kParityBytes, 0)) {
+      codec_(init_rs_char(kSymbolBits, kFieldPolynomial, kFirstRoot, kRootSpacing, kParityBytes,
+                          pad_)) {
     layout_.messageLength = length_ - kParityBytes;
     if (!codec_) throw std::bad_alloc();
 }
@@ -51,15 +52,16 @@ void VaisalaReedSolomon::Gather(const uint8_t* frame, uint8_t* word) const {
 bool VaisalaReedSolomon::Decode(uint8_t* word, const int* erasures, int erasureCount) const {
     std::array<uint8_t, kCodeLength> trial;
     std::memcpy(trial.data(), word, kCodeLength);
+    // The library is told the length of the zero part the shortening leaves out and skips it;
+    // its positions count from the end of that part. It still says where it found the errors:
+    // one in that part means the word was not near a code word of this frame at all.
     std::array<int, kParityBytes> positions{};
     for (int k = 0; k < erasureCount; ++k)
-        positions[static_cast<size_t>(k)] = erasures[k];
-    const int found = decode_rs_char(codec_, trial.data(), positions.data(), erasureCount);
+        positions[static_cast<size_t>(k)] = erasures[k] - pad_;
+    const int found = decode_rs_char(codec_, trial.data() + pad_, positions.data(), erasureCount);
     if (found < 0) return false;
-    // A correction in the part the shortening leaves out means the word was not near a code
-    // word of this frame at all.
-    for (int j = 0; j < pad_; ++j) {
-        if (trial[static_cast<size_t>(j)] != 0) return false;
+    for (int k = 0; k < found; ++k) {
+        if (positions[static_cast<size_t>(k)] < 0) return false;
     }
     if (erasureCount > 0) {
         // Errors outside the erased bytes cost two parity bytes each, an erasure one; one
@@ -102,12 +104,16 @@ CodeWordResult VaisalaReedSolomon::Correct(uint8_t* frame, const uint16_t* margi
             if ((decoded = Decode(word.data(), erasures.data(), count))) break;
         }
     }
+    if (!decoded) return {};
+    return Scatter(word.data(), frame);
+}
+
+CodeWordResult VaisalaReedSolomon::Scatter(const uint8_t* word, uint8_t* frame) const {
     CodeWordResult result;
-    if (!decoded) return result;
     result.corrected = true;
     for (int power = 0; power < length_; ++power) {
         uint8_t& byte = frame[FrameOffset(power)];
-        const uint8_t fixed = word[static_cast<size_t>(kCodeLength - 1 - power)];
+        const uint8_t fixed = word[kCodeLength - 1 - power];
         if (byte != fixed) {
             byte = fixed;
             ++result.changedBytes;
@@ -116,11 +122,41 @@ CodeWordResult VaisalaReedSolomon::Correct(uint8_t* frame, const uint16_t* margi
     return result;
 }
 
+int VaisalaReedSolomon::PowerAt(int offset) const {
+    const int parity = offset - layout_.parityFirst;
+    if (parity >= 0 && parity < kParityBytes) return parity;
+    const int message = offset - layout_.messageFirst;
+    if (message < 0 || message % layout_.messageStride != 0) return -1;
+    const int index = message / layout_.messageStride;
+    return index < layout_.messageLength ? kParityBytes + index : -1;
+}
+
+CodeWordResult VaisalaReedSolomon::CorrectFlipping(uint8_t* frame, const DoubtfulBit* bits,
+                                                   int count) const {
+    count = std::min(count, kMostFlips);
+    std::array<uint8_t, kCodeLength> word;
+    Gather(frame, word.data());
+    std::array<int, kMostFlips> index{};
+    for (int k = 0; k < count; ++k) {
+        const int power = PowerAt(bits[k].offset);
+        if (power < 0) return {};
+        index[static_cast<size_t>(k)] = kCodeLength - 1 - power;
+    }
+    // Gray-code order: each trial flips one bit more or back, so the word is never gathered
+    // again; the combinations of the least sure bits come first.
+    for (uint32_t trial = 1; trial < (uint32_t{1} << count); ++trial) {
+        const int k = std::countr_zero(trial);
+        word[static_cast<size_t>(index[static_cast<size_t>(k)])] ^= bits[k].mask;
+        if (Decode(word.data(), nullptr, 0)) return Scatter(word.data(), frame);
+    }
+    return {};
+}
+
 void VaisalaReedSolomon::Encode(uint8_t* frame) const {
     std::array<uint8_t, kCodeLength> word;
     Gather(frame, word.data());
     std::array<uint8_t, kParityBytes> parity;
-    encode_rs_char(codec_, word.data(), parity.data());
+    encode_rs_char(codec_, word.data() + pad_, parity.data());
     // The library writes the parity highest power first.
     for (int k = 0; k < kParityBytes; ++k)
         frame[FrameOffset(k)] = parity[static_cast<size_t>(kParityBytes - 1 - k)];

@@ -23,6 +23,12 @@ struct CodeWordLayout {
     int parityFirst;    // frame offset of parity byte 0; the 24 parity bytes are adjacent
 };
 
+// A bit the demodulator doubts: its frame offset and its mask in that byte.
+struct DoubtfulBit {
+    int offset;
+    uint8_t mask;
+};
+
 // What Correct() did with a code word.
 struct CodeWordResult {
     bool corrected = false;  // false: more errors than the code can fix; the bytes are unchanged
@@ -43,6 +49,16 @@ class VaisalaReedSolomon {
     // how sure the demodulator was of its weakest bit (smaller: less sure); when the plain
     // decoding fails, the least sure bytes are tried as erasures.
     CodeWordResult Correct(uint8_t* frame, const uint16_t* margin = nullptr) const;
+    // Corrects the code word in `frame` in place by trying it with every combination of the
+    // doubtful bits flipped (at most kMostFlips bits, each a bit of this code word; the least
+    // sure first), for a word with more wrong bytes than the code fixes alone: the bits a
+    // soft decision doubts most hold a large share of its errors. The first combination that
+    // decodes is taken, under the same rules as Correct().
+    CodeWordResult CorrectFlipping(uint8_t* frame, const DoubtfulBit* bits, int count) const;
+    // The power of the coefficient at frame offset `offset`, -1 when it is not in this word.
+    int PowerAt(int offset) const;
+    static constexpr int kMostFlips = 12;
+
     // Writes the parity bytes of the message in `frame`.
     void Encode(uint8_t* frame) const;
 
@@ -59,6 +75,8 @@ class VaisalaReedSolomon {
     // Decodes `word` with these erasures (word indices); false when it cannot be fixed or the
     // result is not trustworthy, and `word` is unchanged then.
     bool Decode(uint8_t* word, const int* erasures, int erasureCount) const;
+    // Writes the decoded `word` back into `frame`; the bytes changed.
+    CodeWordResult Scatter(const uint8_t* word, uint8_t* frame) const;
 
     CodeWordLayout layout_;
     int length_;  // code word bytes in the frame: message and parity

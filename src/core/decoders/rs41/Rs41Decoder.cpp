@@ -34,6 +34,12 @@ constexpr uint32_t kSyncWord = 0xF81296;
 constexpr int32_t kCountdownAfterFrame = 250;
 // Wrong bits a sync word may have when the frame behind it makes a code word.
 constexpr int kMostSyncErrors = 3;
+// And the most for which a frame is worth trying with flipped bits, unless it comes a whole
+// number of seconds after the newest frame (give or take a few bits of clock error).
+constexpr int kMostSyncErrorsToFlip = 1;
+constexpr int32_t kBitsPerSecond = 4800;
+constexpr int32_t kFrameTimeSlack = 8;
+constexpr int32_t kSecondsRemembered = 5;
 // Bits searched after a frame before its data has gone by.
 constexpr int32_t kBitsOfAFrame = 8 * kRs41FrameBytes - kCountdownAfterFrame;
 constexpr int32_t kEdgeLevel = 50;
@@ -120,6 +126,7 @@ void Rs41Decoder::ResetForCaptureStart() {
     audioIndex_ = 0;
     slicer_.Reset();
     searchedBits_ = kBitsOfAFrame;
+    bitsSinceFrame_ = kSecondsRemembered * kBitsPerSecond;
     // The ring keeps its levels; recount them for the incremental minimum and maximum.
     levelCounts_.fill(0);
     for (const int32_t level : audioRing_)
@@ -164,20 +171,23 @@ int32_t Rs41Decoder::SpeakerEdgeLevel() {
 
 void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
     int32_t level = static_cast<int32_t>(sample) - 128;
-    const int32_t removed = audioRing_[static_cast<size_t>(audioIndex_)];
-    audioRing_[static_cast<size_t>(audioIndex_)] = level;
+    const auto slot = static_cast<size_t>(audioIndex_);
+    audioIndex_ = (audioIndex_ + 1) & (kAudioRing - 1);
     // The raw display ring follows the audio ring slot by slot, so that the loudspeaker
     // traces line up with it.
-    ctx_.signalDisplay.raw.entries[static_cast<size_t>(audioIndex_)] = level;
-    audioIndex_ = (audioIndex_ + 1) % kAudioRing;
+    ctx_.signalDisplay.raw.entries[slot] = level;
+    // Only the loudspeaker path reads the audio ring; its histogram stays true to it either way.
     if (rs41SpeakerAudio) {
+        const int32_t removed = audioRing_[slot];
+        audioRing_[slot] = level;
         AddToHistogram(level, removed);
         level = SpeakerEdgeLevel();
     }
     if (!slicer_.Feed(level)) return;
+    if (bitsSinceFrame_ < kSecondsRemembered * kBitsPerSecond) ++bitsSinceFrame_;
     bool inverted = false;
     if (slicer_.Matches(kSyncWord, inverted)) {
-        ExtractFrame(inverted, true);
+        ExtractFrame(inverted, 0);
         return;
     }
     // A sync word with a few wrong bits is taken where the code can confirm the frame, and
@@ -186,13 +196,12 @@ void Rs41Decoder::ProcessRs41Sample(uint8_t sample) {
         ++searchedBits_;
         return;
     }
-    if (ctx_.settings.errorCorrection &&
-        slicer_.SyncDistance(kSyncWord, inverted) <= kMostSyncErrors) {
-        ExtractFrame(inverted, false);
-    }
+    if (!ctx_.settings.errorCorrection) return;
+    if (const int wrong = slicer_.SyncDistance(kSyncWord, inverted); wrong <= kMostSyncErrors)
+        ExtractFrame(inverted, wrong);
 }
 
-void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
+void Rs41Decoder::ExtractFrame(bool inverted, int syncErrors) {
     // The plain decisions first: a frame whose blocks all pass needs nothing more.
     slicer_.ReadBytes(BitSlicer<kBitRing>::kSyncBits, kRs41FrameBytes, inverted,
                       frameBytes_.data());
@@ -200,20 +209,32 @@ void Rs41Decoder::ExtractFrame(bool inverted, bool exactSync) {
         frameBytes_[static_cast<size_t>(j)] ^= WhiteningByte(j + kRs41FirstBufferedByte);
     if (!AllBlocksGood(frameBytes_.data())) DecideFrame(inverted);
     int wordsCorrected = 0;
-    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected);
+    // Flipping bits costs thousands of decodings; noise comes within three bits of the sync
+    // word about once a second, within one bit about once a minute.
+    const bool flipBits = syncErrors <= kMostSyncErrorsToFlip || AtFrameTime();
+    rsCorrected_ = CorrectFrame(byteMargins_.data(), wordsCorrected, flipBits);
     // Noise that came close to the sync word makes no code word; nothing was found then, and
     // the search goes on at the next bit.
-    if (!exactSync && wordsCorrected == 0) return;
+    if (syncErrors > 0 && wordsCorrected == 0) return;
     frameCorrected_ = true;
     ProcessFrame(frameBytes_.data());
     frameCorrected_ = false;
     slicer_.HoldOff(kCountdownAfterFrame);
     searchedBits_ = 0;
+    bitsSinceFrame_ = 0;
+}
+
+bool Rs41Decoder::AtFrameTime() const {
+    // The bits of the hold-off after a frame are not counted.
+    const int32_t bits = bitsSinceFrame_ + kCountdownAfterFrame;
+    if (bits >= kSecondsRemembered * kBitsPerSecond) return false;
+    const int32_t off = bits % kBitsPerSecond;
+    return off <= kFrameTimeSlack || off >= kBitsPerSecond - kFrameTimeSlack;
 }
 
 void Rs41Decoder::DecideFrame(bool inverted) {
     // From the sync word's last two bits (both 1) on.
-    constexpr int kKnownBits = 2;
+    constexpr int kKnownBits = kFrameBitsBeforeData;
     constexpr int kBits = kKnownBits + 8 * kRs41FrameBytes;
     slicer_.ReadIntegrals(BitSlicer<kBitRing>::kSyncBits - kKnownBits, kBits, inverted,
                           integrals_.data());
@@ -232,7 +253,7 @@ void Rs41Decoder::DecideFrame(bool inverted) {
     }
 }
 
-int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
+int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool flipBits) {
     wordsCorrected = 0;
     if (!ctx_.settings.errorCorrection) return 0;
     // Blocks that all pass their checks leave nothing to correct that anything reads.
@@ -242,11 +263,40 @@ int Rs41Decoder::CorrectFrame(const uint16_t* margins, int& wordsCorrected) {
     }
     int changed = 0;
     for (int k = 0; k < 2; ++k) {
-        const CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        CodeWordResult result = CodeWord(k).Correct(frameBytes_.data(), margins);
+        if (!result.corrected && margins && flipBits) {
+            // With the first word beyond reach the frame will hardly pass whole; the second
+            // still gets a smaller try, for the blocks that may pass.
+            const int most =
+                k == 1 && wordsCorrected == 0 ? kFlippedBitsAfterFailure : kFlippedBits;
+            const int count = std::min(most, DoubtfulBits(CodeWord(k)));
+            result = CodeWord(k).CorrectFlipping(frameBytes_.data(), doubtful_.data(), count);
+        }
         changed += result.changedBytes;
         wordsCorrected += result.corrected ? 1 : 0;
     }
     return changed;
+}
+
+int Rs41Decoder::DoubtfulBits(const VaisalaReedSolomon& code) {
+    // The least sure bits of the word, kept sorted in a short list.
+    std::array<uint16_t, kFlippedBits> margin{};
+    int count = 0;
+    for (int j = 0; j < kRs41FrameBytes; ++j) {
+        if (code.PowerAt(j) < 0) continue;
+        for (int bit = 0; bit < 8; ++bit) {
+            const uint16_t m = bitMargins_[static_cast<size_t>(kFrameBitsBeforeData + 8 * j + bit)];
+            if (count == kFlippedBits && m >= margin[kFlippedBits - 1]) continue;
+            int k = count < kFlippedBits ? count++ : kFlippedBits - 1;
+            for (; k > 0 && margin[static_cast<size_t>(k - 1)] > m; --k) {
+                margin[static_cast<size_t>(k)] = margin[static_cast<size_t>(k - 1)];
+                doubtful_[static_cast<size_t>(k)] = doubtful_[static_cast<size_t>(k - 1)];
+            }
+            margin[static_cast<size_t>(k)] = m;
+            doubtful_[static_cast<size_t>(k)] = {j, static_cast<uint8_t>(1u << bit)};
+        }
+    }
+    return count;
 }
 
 FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
@@ -257,7 +307,7 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     // checks as they would have.
     if (!frameCorrected_) {
         int wordsCorrected = 0;
-        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected);
+        rsCorrected_ = CorrectFrame(nullptr, wordsCorrected, false);
     }
     const FrameView f(frameBytes_.data());
     SondeStore& store = ctx_.store;

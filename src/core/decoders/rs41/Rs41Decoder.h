@@ -29,6 +29,10 @@
 // in both polarities (up to 3 wrong bits when the Reed-Solomon code then confirms the frame),
 // and the 2536 bits behind it form the frame, decided together from their
 // integrals with the neighbouring bits' share taken into account (IsiSequenceDecider.h).
+// A code word beyond the code's reach, even with its least sure bytes erased, is tried with
+// every combination of its least sure bits flipped (Chase decoding): those few bits hold
+// most of a weak frame's errors. Only frames that fail pay for it, and only behind a sync
+// word with at most one wrong bit or at a whole number of seconds after the newest frame.
 #pragma once
 
 #include <array>
@@ -39,6 +43,7 @@
 #include "core/decoders/SampleDecoder.h"
 #include "core/decoders/common/BitSlicer.h"
 #include "core/decoders/common/IsiSequenceDecider.h"
+#include "core/decoders/common/VaisalaReedSolomon.h"
 
 namespace teltrace {
 
@@ -77,7 +82,6 @@ class Rs41Decoder final : public SampleDecoder {
     const std::array<int32_t, 512>& SpeakerThresholdDisplay() const {
         return speakerThresholdDisplay_;
     }
-    int32_t ClockAdjustments() const { return slicer_.ClockAdjustments(); }
     // Bytes the Reed-Solomon correction changed in the newest frame.
     int RsCorrected() const { return rsCorrected_; }
 
@@ -85,18 +89,31 @@ class Rs41Decoder final : public SampleDecoder {
     static uint8_t WhiteningByte(int position);
 
   private:
-    static constexpr int kAudioRing = 512;
+    static constexpr int kAudioRing = 512;  // a power of two
     static constexpr int kBitRing = 3000;
     static constexpr int kLevelRange = 256;
+    // Bits of the sync word's end decided with the frame, before its first byte.
+    static constexpr int kFrameBitsBeforeData = 2;
+    // Bits a code word beyond the code's reach is tried with flipped: 2^12 decodings at most,
+    // and 2^10 for the second word when the first stayed beyond reach.
+    static constexpr int kFlippedBits = 12;
+    static constexpr int kFlippedBitsAfterFailure = 10;
+    static_assert(kFlippedBits <= VaisalaReedSolomon::kMostFlips);
 
     int32_t SpeakerEdgeLevel();
-    void ExtractFrame(bool inverted, bool exactSync);
+    // Reads the frame behind a sync word with `syncErrors` wrong bits.
+    void ExtractFrame(bool inverted, int syncErrors);
+    // Whether the sync word now in the window comes whole seconds after the newest frame's.
+    bool AtFrameTime() const;
     void AddToHistogram(int32_t level, int32_t removed);
     // Decides the frame's bits together from their integrals into its bytes and margins.
     void DecideFrame(bool inverted);
     // Corrects the two code words of the frame in place (with the demodulator's byte margins
-    // when given); the bytes changed, and how many code words are whole now.
-    int CorrectFrame(const uint16_t* margins, int& wordsCorrected);
+    // when given, and then, with `flipBits`, its least sure bits flipped); the bytes changed,
+    // and how many code words are whole now.
+    int CorrectFrame(const uint16_t* margins, int& wordsCorrected, bool flipBits);
+    // Fills doubtful_ with the least sure bits of the code word, least sure first; how many.
+    int DoubtfulBits(const VaisalaReedSolomon& code);
 
     DecoderContext ctx_;
 
@@ -113,14 +130,16 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<uint8_t, kRs41RawLineEntries> frameBytes_{};
     // The demodulator's margin per frame byte, for the frame it has just read.
     std::array<uint16_t, kRs41FrameBytes> byteMargins_{};
-    bool frameCorrected_ = false;
-    int32_t searchedBits_ = 0;  // bits searched since the newest frame, up to a frame's length  //
-                                // the demodulator corrected the frame before processing
+    bool frameCorrected_ = false;  // the demodulator corrected the frame before processing
+    int32_t searchedBits_ = 0;     // bits searched since the newest frame, up to a frame's length
+    // Bits searched since the newest frame, up to a few seconds' worth.
+    int32_t bitsSinceFrame_ = 0;
     // The frame's bits decided together, from the end of the sync word on.
     IsiSequenceDecider decider_;
     std::array<int32_t, IsiSequenceDecider::kMaxBits> integrals_{};
     std::array<uint8_t, IsiSequenceDecider::kMaxBits> bits_{};
     std::array<uint16_t, IsiSequenceDecider::kMaxBits> bitMargins_{};
+    std::array<DoubtfulBit, kFlippedBits> doubtful_{};
     int rsCorrected_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
