@@ -28,6 +28,7 @@ int PullAudioInput::Open(int /*deviceId*/) {
         soxr_delete(resampler_);
         resampler_ = nullptr;
     }
+    bytes_ = sourceRate_ == kSampleRate && SourceIsBytes();
     if (sourceRate_ != kSampleRate) {
         soxr_error_t soxrError = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -73,6 +74,14 @@ void PullAudioInput::Refill(size_t want) {
             static_cast<size_t>(static_cast<double>(room) * sourceRate_ / kSampleRate * 0.9), 1,
             sourceBuffer_.size());
         size_t got = 0;
+        if (bytes_) {
+            // As below, without the conversion: a failed read's bytes are dropped.
+            const ReadStatus status = ReadBytes(pending_.data() + pendingCount_, maxIn, got);
+            if (status != ReadStatus::Failed) pendingCount_ += got;
+            if (status == ReadStatus::Failed || status == ReadStatus::End) ended_ = true;
+            if (status != ReadStatus::Data) break;
+            continue;
+        }
         const ReadStatus status =
             flushed_ ? ReadStatus::End : ReadSource(sourceBuffer_.data(), maxIn, got);
         if (status == ReadStatus::Failed) {

@@ -79,6 +79,16 @@ void Lms6Decoder::ProcessSample(uint8_t sample) {
     ProcessLms6Sample(sample);
 }
 
+size_t Lms6Decoder::ProcessBlock(std::span<const uint8_t> samples) {
+    const size_t taken = ForEachSample(samples, [this](uint8_t sample) {
+        unsigned bit = 0;
+        if (clock_.Feed(static_cast<int32_t>(sample) - 128, bit)) TakeBit(bit);
+    });
+    // Nothing reads the ring while a block is decoded, so it is written once for the block.
+    ctx_.signalDisplay.raw.WriteSamples(samples.first(taken), kDisplayRing);
+    return taken;
+}
+
 void Lms6Decoder::ResetForCaptureStart() {
     // The characters of the last capture must not surface as the first message of the next
     // flight, so the readers start empty; the clock starts again from 9600 bit/s.
