@@ -94,6 +94,13 @@ class SampleDecoder {
     // Frame work that counts no frame (an analogue record, a test's action) ends the block
     // entry's run the same way.
     void FrameWorkRan() { frameWorkRan_ = true; }
+    // For a block loop of a decoder's own: whether frame work ran since the last look (the
+    // first look of a block clears what an earlier call left).
+    bool TakeFrameWorkRan() {
+        const bool ran = frameWorkRan_;
+        frameWorkRan_ = false;
+        return ran;
+    }
 
     // The block entry's loop over `perSample` (inlined where the decoder's per-sample work is
     // visible), handing back after the first sample on which frame work ran.

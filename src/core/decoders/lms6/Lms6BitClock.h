@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace teltrace {
 
@@ -33,21 +35,44 @@ class Lms6BitClock {
         lastBit_ = 0;
     }
 
-    // Takes one sample (byte - 128); true when a bit has ended, its value then in `bit`
-    // (1: the upper level).
-    bool Feed(int32_t sample, unsigned& bit) {
-        const int32_t x = sample - threshold_;
-        if ((x ^ previous_) < 0) Edge(x);
-        previous_ = x;
-        phase_ += step_;
-        if (phase_ < kOneBit) {
-            if (InMiddle()) sum_ += x;
-            return false;
+    // Takes samples (bytes, 128 = silence) up to the first that ends a bit and returns how
+    // many it took; `ended` says whether the last one taken ended a bit, its value then in
+    // `bit` (1: the upper level). Between bits the running values stay in locals, so that a
+    // block of samples costs a few operations each.
+    size_t FeedUntilBit(std::span<const uint8_t> samples, unsigned& bit, bool& ended) {
+        int32_t phase = phase_;
+        int32_t previous = previous_;
+        int32_t sum = sum_;
+        const int32_t level = kSilence + threshold_;  // changes only at a bit's end
+        const int32_t step = step_;                   // likewise
+        const size_t count = samples.size();
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t x = static_cast<int32_t>(samples[i]) - level;
+            if ((x ^ previous) < 0) {
+                phase_ = phase;
+                previous_ = previous;
+                Edge(x);
+                phase = phase_;
+            }
+            previous = x;
+            phase += step;
+            if (phase < kOneBit) {
+                if (InMiddle(phase)) sum += x;
+                continue;
+            }
+            phase_ = phase - kOneBit;
+            previous_ = x;
+            sum_ = sum;
+            bit = EndBit();
+            sum_ = InMiddle(phase_) ? x : 0;
+            ended = true;
+            return i + 1;
         }
-        phase_ -= kOneBit;
-        bit = EndBit();
-        sum_ = InMiddle() ? x : 0;
-        return true;
+        phase_ = phase;
+        previous_ = previous;
+        sum_ = sum;
+        ended = false;
+        return count;
     }
 
     // The bit rate the clock runs at now (tests).
@@ -55,6 +80,7 @@ class Lms6BitClock {
 
   private:
     static constexpr double kSampleRate = 48000;
+    static constexpr int32_t kSilence = 128;
     static constexpr double kNominalRate = 9600;
     // One bit period in phase units; the phase stays within a few bits of 0, so int32 holds it.
     static constexpr int32_t kOneBit = int32_t{1} << 26;
@@ -91,7 +117,9 @@ class Lms6BitClock {
         return r;
     }();
 
-    bool InMiddle() const { return static_cast<uint32_t>(phase_ - kMiddleStart) < kMiddleWidth; }
+    static bool InMiddle(int32_t phase) {
+        return static_cast<uint32_t>(phase - kMiddleStart) < kMiddleWidth;
+    }
 
     void Edge(int32_t x) {
         // Where between the last sample and this one the signal crossed the threshold, in
@@ -123,7 +151,13 @@ class Lms6BitClock {
         // The crossings around the boundary this bit began with: where the bit changed there,
         // their mean is the boundary's offset.
         if (bit != lastBit_ && startCrossings_ > 0) {
-            const int32_t error = startCrossings_ == 1 ? startSum_ : startSum_ / startCrossings_;
+            // One or two crossings are the rule: no division for them.
+            int32_t error = startSum_;
+            if (startCrossings_ == 2) {
+                error = startSum_ / 2;
+            } else if (startCrossings_ > 2) {
+                error = startSum_ / startCrossings_;
+            }
             phase_ -= error >> kPhaseShift;
             step_ -= error >> kRateShift;
             if (step_ < kMinStep) step_ = kMinStep;
@@ -165,10 +199,12 @@ class Lms6BitClock {
     int32_t onesSeen_;  // bits of each kind since the start, up to 16
     int32_t zerosSeen_;
     // Crossings since the middle of the last bit (around the boundary this bit began with)
-    // and since the middle of this one: their errors summed, and how many.
+    // and since the middle of this one: their errors summed, and how many. (In this order, so
+    // that the copy at a bit's end is not made as one wide load of two narrow stores, which
+    // the processor cannot forward.)
     int32_t startSum_;
-    int32_t startCrossings_;
     int32_t endSum_;
+    int32_t startCrossings_;
     int32_t endCrossings_;
     unsigned lastBit_;
 };
