@@ -74,14 +74,6 @@ void PullAudioInput::Refill(size_t want) {
             static_cast<size_t>(static_cast<double>(room) * sourceRate_ / kSampleRate * 0.9), 1,
             sourceBuffer_.size());
         size_t got = 0;
-        if (bytes_) {
-            // As below, without the conversion: a failed read's bytes are dropped.
-            const ReadStatus status = ReadBytes(pending_.data() + pendingCount_, maxIn, got);
-            if (status != ReadStatus::Failed) pendingCount_ += got;
-            if (status == ReadStatus::Failed || status == ReadStatus::End) ended_ = true;
-            if (status != ReadStatus::Data) break;
-            continue;
-        }
         const ReadStatus status =
             flushed_ ? ReadStatus::End : ReadSource(sourceBuffer_.data(), maxIn, got);
         if (status == ReadStatus::Failed) {
@@ -144,7 +136,19 @@ bool PullAudioInput::Poll(CaptureBlock& block) {
         const auto allowed = static_cast<uint64_t>(elapsed * kSampleRate);
         need = allowed > delivered_ ? std::min<uint64_t>(need, allowed - delivered_) : 0;
     }
-    while (need > 0) {
+    while (need > 0 && bytes_ && !ended_) {
+        // Bytes go straight into the block, as Refill would have them: a failed read's are
+        // dropped, and a source with nothing more for now ends the poll.
+        size_t got = 0;
+        const ReadStatus status = ReadBytes(block.data + recorded, need, got);
+        if (status == ReadStatus::Failed) got = 0;
+        if (status == ReadStatus::Failed || status == ReadStatus::End) ended_ = true;
+        recorded += static_cast<uint32_t>(got);
+        delivered_ += got;
+        need -= got;
+        if (status != ReadStatus::Data) break;
+    }
+    while (need > 0 && !bytes_) {
         Refill(std::min<size_t>(need, pending_.size() / 2));
         const size_t available = std::min(need, pendingCount_ - pendingRead_);
         if (available == 0) break;
