@@ -1,9 +1,9 @@
 // SampleDecoder: the common face of every audio decoder. The pipeline feeds it the 48 kHz
 // stream of unsigned 8-bit samples (128 = silence) a block at a time; the per-sample entry
 // serves the callers that have one sample in hand. The decoder keeps all of its state between
-// calls and does its frame work once a frame is complete. Everything the
-// document, the views and the runner ask of a decoder goes through this face, so that nobody
-// needs to know the concrete family. Decoders are owned by the document and live as long as
+// calls and does its frame work once a frame is complete. Everything the document, the views
+// and the runner ask of a decoder goes through this face, so that nobody needs to know the
+// concrete family. Decoders are owned by the document and live as long as
 // it does; all calls come from the main thread.
 #pragma once
 
