@@ -26,11 +26,9 @@ class Lms6BitClock {
         threshold_ = 0;
         previous_ = 0;
         sum_ = 0;
-        oneLevel_ = 0;
-        zeroLevel_ = 0;
+        levels_ = {};
         bitsSinceEdge_ = 0;
-        onesSeen_ = 0;
-        zerosSeen_ = 0;
+        seen_ = {};
         startSum_ = startCrossings_ = endSum_ = endCrossings_ = 0;
         lastBit_ = 0;
     }
@@ -150,19 +148,21 @@ class Lms6BitClock {
         const unsigned bit = sum_ > 0 ? 1u : 0u;
         // The crossings around the boundary this bit began with: where the bit changed there,
         // their mean is the boundary's offset.
-        if (bit != lastBit_ && startCrossings_ > 0) {
-            // One or two crossings are the rule: no division for them.
-            int32_t error = startSum_;
-            if (startCrossings_ == 2) {
-                error = startSum_ / 2;
-            } else if (startCrossings_ > 2) {
-                error = startSum_ / startCrossings_;
-            }
-            phase_ -= error >> kPhaseShift;
-            step_ -= error >> kRateShift;
-            if (step_ < kMinStep) step_ = kMinStep;
-            if (step_ > kMaxStep) step_ = kMaxStep;
+        // Worked out at every bit and applied as 0 where it does not count: data bits change at
+        // random, and a branch on them would be mispredicted half the time.
+        const bool changed = (bit != lastBit_) & (startCrossings_ > 0);
+        // One or two crossings are the rule: no division for them.
+        int32_t error = startSum_;
+        if (startCrossings_ == 2) {
+            error = startSum_ / 2;
+        } else if (startCrossings_ > 2) {
+            error = startSum_ / startCrossings_;
         }
+        error = changed ? error : 0;
+        phase_ -= error >> kPhaseShift;
+        step_ -= error >> kRateShift;
+        // (The rate only moves here, so it is always within these.)
+        step_ = std::clamp(step_, kMinStep, kMaxStep);
         startSum_ = endSum_;
         startCrossings_ = endCrossings_;
         endSum_ = endCrossings_ = 0;
@@ -171,8 +171,8 @@ class Lms6BitClock {
         lastBit_ = bit;
         // The bit's sum against zero, three samples near enough for the levels.
         const int32_t level = sum_ + kMiddleSamples * threshold_;
-        int32_t& tracked = bit ? oneLevel_ : zeroLevel_;
-        int32_t& seen = bit ? onesSeen_ : zerosSeen_;
+        int32_t& tracked = levels_[bit];
+        int32_t& seen = seen_[bit];
         // A level starts as the mean of its first bits rather than from 0, so that the first
         // message after a start does not meet a threshold still on its way.
         if (seen < kLevelBits) {
@@ -183,8 +183,8 @@ class Lms6BitClock {
         }
         // Midway between the levels, per sample: (one + zero) / 2 / 16 / 3. Until both levels
         // have been seen a few times the middle of the sample range serves.
-        if (onesSeen_ >= kLevelBitsForThreshold && zerosSeen_ >= kLevelBitsForThreshold)
-            threshold_ = (oneLevel_ + zeroLevel_) / (2 * kMiddleSamples << kLevelShift);
+        if (seen_[1] >= kLevelBitsForThreshold && seen_[0] >= kLevelBitsForThreshold)
+            threshold_ = (levels_[1] + levels_[0]) / (2 * kMiddleSamples << kLevelShift);
         return bit;
     }
 
@@ -193,11 +193,11 @@ class Lms6BitClock {
     int32_t threshold_;
     int32_t previous_;
     int32_t sum_;
-    int32_t oneLevel_;   // sums of the ones, x 16
-    int32_t zeroLevel_;  // sums of the zeros, x 16
+    // By bit value: the sums of the zeros and of the ones, x 16, and how many bits of each
+    // kind since the start, up to 16.
+    std::array<int32_t, 2> levels_;
+    std::array<int32_t, 2> seen_;
     int32_t bitsSinceEdge_;
-    int32_t onesSeen_;  // bits of each kind since the start, up to 16
-    int32_t zerosSeen_;
     // Crossings since the middle of the last bit (around the boundary this bit began with)
     // and since the middle of this one: their errors summed, and how many. (In this order, so
     // that the copy at a bit's end is not made as one wide load of two narrow stores, which
