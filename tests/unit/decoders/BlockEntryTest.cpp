@@ -1,6 +1,7 @@
 // The block entry against the per-sample entry, for every decoder on every clip of the corpus:
 // the same frames, points, session files, counts and signal traces. The clips are read through
-// the file input (hence a platform test); each decoder runs with its default settings.
+// the file input (hence a platform test); each decoder runs with its case's settings (not the
+// RS92 GPS solution, which the rig does not arm).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/decoders/DecoderRegistry.h"
+#include "core/model/Settings.h"
 #include "platform/SoundFileInput.h"
 #include "support/AudioChecks.h"
 #include "support/DecoderRig.h"
@@ -74,14 +77,42 @@ Outcome Observed(test::DecoderRig<AnyDecoder>& rig) {
     return o;
 }
 
-// The clip's decoder mode, from its case file.
-std::optional<DecoderMode> CaseMode(const fs::path& caseDir) {
+// What the case file asks of the decoder: its mode, the settings it sets (as the runner's
+// --set would) and the loudspeaker option.
+struct CaseChoice {
+    std::optional<DecoderMode> mode;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool speaker = false;
+};
+
+CaseChoice ReadCase(const fs::path& caseDir) {
     const std::vector<uint8_t> bytes = test::ReadBytes((caseDir / "case.json").string());
     const std::string text(bytes.begin(), bytes.end());
+    CaseChoice choice;
     std::smatch match;
-    if (!std::regex_search(text, match, std::regex(R"re("mode"\s*:\s*"([a-z0-9]+)")re")))
-        return std::nullopt;
-    return ParseDecoderMode(match[1].str());
+    if (std::regex_search(text, match, std::regex(R"re("mode"\s*:\s*"([a-z0-9]+)")re")))
+        choice.mode = ParseDecoderMode(match[1].str());
+    const std::regex set(R"re("--set"\s*,\s*"([A-Za-z0-9]+)=([^"]*)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), set);
+         it != std::sregex_iterator(); ++it) {
+        choice.settings.emplace_back((*it)[1].str(), (*it)[2].str());
+    }
+    choice.speaker = text.find("\"--speaker\"") != std::string::npos;
+    return choice;
+}
+
+// The case's settings, then the decoder chosen and started as a capture start would, on a
+// live capture as the runner's.
+void Prepare(test::DecoderRig<AnyDecoder>& rig, const CaseChoice& choice) {
+    rig.running = true;
+    for (const auto& [name, value] : choice.settings) {
+        const SettingDef* def = FindSetting(name);
+        ASSERT_TRUE(def) << name;
+        if (def->form == SettingForm::Int) def->intField(rig.settings) = std::stoi(value);
+        if (def->form == SettingForm::Double) def->doubleField(rig.settings) = std::stod(value);
+    }
+    rig.decoder.decoder->Selected(choice.speaker);
+    rig.decoder.decoder->ResetForCaptureStart();
 }
 
 std::vector<uint8_t> ClipAudio(const fs::path& caseDir) {
@@ -96,13 +127,15 @@ std::vector<uint8_t> ClipAudio(const fs::path& caseDir) {
 
 TEST(DecoderBlockEntry, DecodesEveryCorpusClipAsThePerSampleEntryDoes) {
     int clips = 0;
+    int clipsWithPoints = 0;  // the analogue sondes keep records instead
     for (const auto& family :
          fs::directory_iterator(fs::path(TELTRACE_SOURCE_DIR) / "tests/data")) {
         for (const auto& caseEntry : fs::directory_iterator(family.path())) {
             const fs::path caseDir = caseEntry.path();
             if (!fs::exists(caseDir / "case.json")) continue;
             SCOPED_TRACE(caseDir.string());
-            const std::optional<DecoderMode> mode = CaseMode(caseDir);
+            const CaseChoice choice = ReadCase(caseDir);
+            const std::optional<DecoderMode> mode = choice.mode;
             ASSERT_TRUE(mode);
             const std::vector<uint8_t> audio = ClipAudio(caseDir);
             ASSERT_FALSE(audio.empty());
@@ -110,6 +143,8 @@ TEST(DecoderBlockEntry, DecodesEveryCorpusClipAsThePerSampleEntryDoes) {
             test::DecoderRig<AnyDecoder> bySample(*mode, *mode);
             test::DecoderRig<AnyDecoder> byBlock(*mode, *mode);
             ASSERT_TRUE(bySample.decoder.decoder);
+            Prepare(bySample, choice);
+            Prepare(byBlock, choice);
             for (const uint8_t s : audio)
                 bySample.decoder.decoder->ProcessSample(s);
             // As the pipeline hands them over: one-second blocks, the last one short, each
@@ -142,9 +177,11 @@ TEST(DecoderBlockEntry, DecodesEveryCorpusClipAsThePerSampleEntryDoes) {
                 EXPECT_GT(calls, blocks);
             }
             ++clips;
+            if (!a.points.empty()) ++clipsWithPoints;
         }
     }
     EXPECT_GT(clips, 90);
+    EXPECT_GE(clipsWithPoints, clips - 9);  // all but the nine analogue clips
 }
 
 }  // namespace
