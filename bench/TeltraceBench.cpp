@@ -1,6 +1,6 @@
 // Speed and memory of the parts every decoded second goes through: the frame check, the
-// geodesy, the session-file names, the document's footprint, the capture pipeline and the
-// audio-file reader with its resampler.
+// geodesy, the session-file names, the document's footprint, the capture pipeline, the
+// audio-file reader with its resampler and the feed from an 8-bit file to a decoder.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -139,27 +139,32 @@ void PipelineWithEmptyDecoder(benchmark::State& state) {
 }
 BENCHMARK(PipelineWithEmptyDecoder);
 
-// Ten seconds of a 44.1 kHz 16-bit recording in a temporary file, written once and removed at
-// exit.
-class Recording44k1 {
+// Ten seconds of a recording in a temporary file, written once and removed at exit: a
+// 44.1 kHz 16-bit one that needs resampling, and the 48 kHz 8-bit kind the pipeline takes as
+// bytes.
+class Recording {
   public:
-    static const std::string& Path() {
-        static const Recording44k1 recording;
+    static const std::string& Path44k1() {
+        static const Recording recording(44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, "44k1");
+        return recording.path_;
+    }
+    static const std::string& Path48kU8() {
+        static const Recording recording(kSampleRate, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, "48k-u8");
         return recording.path_;
     }
 
   private:
-    Recording44k1()
+    Recording(int rate, int format, const std::string& name)
         : path_((std::filesystem::temp_directory_path() /
-                 ("teltrace-bench-" + std::to_string(::getpid()) + ".wav"))
+                 ("teltrace-bench-" + std::to_string(::getpid()) + "-" + name + ".wav"))
                     .string()) {
         SF_INFO info{};
-        info.samplerate = 44100;
+        info.samplerate = rate;
         info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        std::vector<short> samples(10 * 44100);
+        info.format = format;
+        std::vector<short> samples(static_cast<size_t>(10 * rate));
         for (size_t i = 0; i < samples.size(); ++i) {
-            const double t = static_cast<double>(i) / 44100;
+            const double t = static_cast<double>(i) / rate;
             samples[i] = static_cast<short>(12000 * std::sin(2 * std::numbers::pi * 1200 * t) +
                                             4000 * std::sin(2 * std::numbers::pi * 2400 * t));
         }
@@ -168,13 +173,13 @@ class Recording44k1 {
             sf_close(f);
         }
     }
-    ~Recording44k1() { std::filesystem::remove(path_); }
+    ~Recording() { std::filesystem::remove(path_); }
 
     std::string path_;
 };
 
 void SoundFile44k1ResampledTo48k(benchmark::State& state) {
-    const std::string& path = Recording44k1::Path();
+    const std::string& path = Recording::Path44k1();
     double samples = 0;
     const auto start = Stopwatch::now();
     for (auto _ : state) {
@@ -195,6 +200,56 @@ void SoundFile44k1ResampledTo48k(benchmark::State& state) {
     RealtimeCounters(state, samples, SecondsSince(start));
 }
 BENCHMARK(SoundFile44k1ResampledTo48k)->Unit(benchmark::kMillisecond);
+
+// A decoder with the least per-sample work that the compiler cannot drop: a sum of the
+// samples, in its own block loop.
+class SummingDecoder : public SampleDecoder {
+  public:
+    void ProcessSample(uint8_t sample) override { sum_ += sample; }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples, [this](uint8_t sample) { sum_ += sample; });
+    }
+    void ResetForCaptureStart() override {}
+    uint64_t Sum() const { return sum_; }
+
+  private:
+    uint64_t sum_ = 0;
+};
+
+// What every decoder pays for its samples: a 48 kHz 8-bit WAV file read, put into the
+// pipeline's blocks and handed to the decoder's block entry.
+void EightBitFileToDecoder(benchmark::State& state) {
+    SoundFileInput input(Recording::Path48kU8());
+    HeadlessUiHost ui;
+    ManualClock clock(1797328800);
+    CTeltraceDoc doc(DocumentServices{ui, clock, nullptr, &input});
+    auto decoder = std::make_unique<SummingDecoder>();
+    const SummingDecoder& summing = *decoder;
+    doc.InstallDecoder(DecoderMode::Rs41, std::move(decoder));
+    double samples = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        // From the capture start on: the start resets every decoder, which is no part of
+        // the feed.
+        if (!doc.StartDecoding(DecoderMode::Rs41)) {
+            state.SkipWithError(input.ErrorDetail().c_str());
+            return;
+        }
+        const auto start = Stopwatch::now();
+        for (;;) {
+            const size_t taken = doc.ProcessAudioBuffer();
+            samples += static_cast<double>(taken);
+            if (taken == 0 && doc.Pipeline().Exhausted()) break;
+        }
+        const double elapsed = SecondsSince(start);
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        doc.StopCapture();
+    }
+    benchmark::DoNotOptimize(summing.Sum());
+    RealtimeCounters(state, samples, seconds);
+}
+BENCHMARK(EightBitFileToDecoder)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace teltrace

@@ -28,6 +28,7 @@ int PullAudioInput::Open(int /*deviceId*/) {
         soxr_delete(resampler_);
         resampler_ = nullptr;
     }
+    bytes_ = sourceRate_ == kSampleRate && SourceIsBytes();
     if (sourceRate_ != kSampleRate) {
         soxr_error_t soxrError = nullptr;
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -135,7 +136,19 @@ bool PullAudioInput::Poll(CaptureBlock& block) {
         const auto allowed = static_cast<uint64_t>(elapsed * kSampleRate);
         need = allowed > delivered_ ? std::min<uint64_t>(need, allowed - delivered_) : 0;
     }
-    while (need > 0) {
+    while (need > 0 && bytes_ && !ended_) {
+        // Bytes go straight into the block, as Refill would have them: a failed read's are
+        // dropped, and a source with nothing more for now ends the poll.
+        size_t got = 0;
+        const ReadStatus status = ReadBytes(block.data + recorded, need, got);
+        if (status == ReadStatus::Failed) got = 0;
+        if (status == ReadStatus::Failed || status == ReadStatus::End) ended_ = true;
+        recorded += static_cast<uint32_t>(got);
+        delivered_ += got;
+        need -= got;
+        if (status != ReadStatus::Data) break;
+    }
+    while (need > 0 && !bytes_) {
         Refill(std::min<size_t>(need, pending_.size() / 2));
         const size_t available = std::min(need, pendingCount_ - pendingRead_);
         if (available == 0) break;

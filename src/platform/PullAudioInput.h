@@ -2,7 +2,9 @@
 // standard input and UDP datagrams. A source hands over mono float samples at its own rate;
 // this base resamples them to 48 kHz (libsoxr) when needed, converts them to 8-bit unsigned
 // and fills the block the pipeline polls, either as fast as the source delivers or paced to
-// real time (a recording played back as if it were live).
+// real time (a recording played back as if it were live). A source of unsigned bytes at
+// 48 kHz (an 8-bit file, raw u8) hands its bytes over as they are: the float round trip
+// would give the same bytes at several times the cost.
 #pragma once
 
 #include <chrono>
@@ -53,6 +55,14 @@ class PullAudioInput : public AudioInput {
     virtual bool OpenSource(double& sampleRate) = 0;
     // Up to `max` mono samples at the source rate into dst; `count` says how many.
     virtual ReadStatus ReadSource(float* dst, size_t max, size_t& count) = 0;
+    // Whether the open source's samples are unsigned bytes (128 = silence) that ReadBytes
+    // hands over.
+    virtual bool SourceIsBytes() const { return false; }
+    // Up to `max` mono samples as bytes, like ReadSource; only when SourceIsBytes().
+    virtual ReadStatus ReadBytes(uint8_t* /*dst*/, size_t /*max*/, size_t& count) {
+        count = 0;
+        return ReadStatus::Failed;
+    }
     virtual void CloseSource() = 0;
 
     // A failure in words, shown by the runner and appended to the error message box.
@@ -67,6 +77,7 @@ class PullAudioInput : public AudioInput {
 
     double sourceRate_ = kSampleRate;
     soxr_t resampler_ = nullptr;
+    bool bytes_ = false;  // the source's bytes go to the blocks as they are
     std::vector<float> sourceBuffer_;
     std::vector<float> resampled_;
     std::vector<uint8_t> pending_;

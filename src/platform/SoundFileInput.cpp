@@ -29,6 +29,11 @@ bool SoundFileInput::OpenSource(double& sampleRate) {
     }
     channels_ = info.channels;
     sampleRate = info.samplerate;
+    // A WAV file's 8-bit samples are stored unsigned, as the pipeline takes them.
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    unsignedBytes_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8 &&
+                     (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                      container == SF_FORMAT_RF64 || container == SF_FORMAT_W64);
     // Reading floats normalises every sample format to -1..1 (8-bit values stay exact).
     sf_command(file_, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
     return true;
@@ -45,6 +50,25 @@ PullAudioInput::ReadStatus SoundFileInput::ReadSource(float* dst, size_t max, si
         for (size_t i = 0; i < count; ++i)
             dst[i] = frames_[i * static_cast<size_t>(channels_)];
     }
+    return Status(count, max);
+}
+
+PullAudioInput::ReadStatus SoundFileInput::ReadBytes(uint8_t* dst, size_t max, size_t& count) {
+    const auto width = static_cast<size_t>(channels_);
+    if (width == 1) {
+        count = static_cast<size_t>(sf_read_raw(file_, dst, static_cast<sf_count_t>(max)));
+    } else {
+        byteFrames_.resize(max * width);
+        count = static_cast<size_t>(
+                    sf_read_raw(file_, byteFrames_.data(), static_cast<sf_count_t>(max * width))) /
+                width;
+        for (size_t i = 0; i < count; ++i)
+            dst[i] = byteFrames_[i * width];
+    }
+    return Status(count, max);
+}
+
+PullAudioInput::ReadStatus SoundFileInput::Status(size_t count, size_t max) {
     if (sf_error(file_) != SF_ERR_NO_ERROR) {
         SetError(path_ + ": " + sf_strerror(file_));
         return ReadStatus::Failed;

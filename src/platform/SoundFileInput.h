@@ -19,13 +19,20 @@ class SoundFileInput : public PullAudioInput {
   protected:
     bool OpenSource(double& sampleRate) override;
     ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
+    bool SourceIsBytes() const override { return unsignedBytes_; }
+    ReadStatus ReadBytes(uint8_t* dst, size_t max, size_t& count) override;
     void CloseSource() override;
 
   private:
+    // What a read left: data, the end, or a failure (then in words).
+    ReadStatus Status(size_t count, size_t max);
+
     std::string path_;
     SNDFILE* file_ = nullptr;
     int channels_ = 1;
+    bool unsignedBytes_ = false;  // 8-bit unsigned WAV samples, read as stored
     std::vector<float> frames_;
+    std::vector<uint8_t> byteFrames_;
 };
 
 }  // namespace teltrace

@@ -41,16 +41,13 @@ bool StreamInput::OpenSource(double& sampleRate) {
     return true;
 }
 
-PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_t& count) {
-    const size_t width = BytesPerSample(format_);
-    raw_.resize(max * width);
-    size_t have = carried_;
+bool StreamInput::Fill(uint8_t* buffer, size_t wanted, size_t& have, bool& interrupted) {
     // Blocks until the whole request is there or the stream ends. A signal the program
     // handles (the runner's SIGTERM) cuts the wait short with what has come, so that a
     // stalled stream cannot keep the program from stopping.
-    bool interrupted = false;
-    while (have < max * width && !interrupted) {
-        const ssize_t n = ::read(fd_, raw_.data() + have, max * width - have);
+    interrupted = false;
+    while (have < wanted && !interrupted) {
+        const ssize_t n = ::read(fd_, buffer + have, wanted - have);
         if (n > 0) {
             have += static_cast<size_t>(n);
         } else if (n == 0) {
@@ -59,9 +56,38 @@ PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_
             interrupted = true;
         } else {
             SetError(name_ + ": " + std::strerror(errno));
-            return ReadStatus::Failed;
+            return false;
         }
     }
+    return true;
+}
+
+PullAudioInput::ReadStatus StreamInput::Status(size_t count, bool whole, bool interrupted) {
+    total_ += count;
+    if (interrupted) return ReadStatus::NothingYet;
+    if (!whole) {
+        if (total_ == 0) {
+            SetError(name_ + " closed before any audio arrived");
+            return ReadStatus::Failed;
+        }
+        return ReadStatus::End;
+    }
+    return ReadStatus::Data;
+}
+
+PullAudioInput::ReadStatus StreamInput::ReadBytes(uint8_t* dst, size_t max, size_t& count) {
+    count = 0;
+    bool interrupted = false;
+    if (!Fill(dst, max, count, interrupted)) return ReadStatus::Failed;
+    return Status(count, count == max, interrupted);
+}
+
+PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_t& count) {
+    const size_t width = BytesPerSample(format_);
+    raw_.resize(max * width);
+    size_t have = carried_;
+    bool interrupted = false;
+    if (!Fill(raw_.data(), max * width, have, interrupted)) return ReadStatus::Failed;
     count = have / width;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = raw_.data() + i * width;
@@ -84,16 +110,7 @@ PullAudioInput::ReadStatus StreamInput::ReadSource(float* dst, size_t max, size_
     }
     carried_ = have - count * width;
     if (carried_) std::memmove(raw_.data(), raw_.data() + count * width, carried_);
-    total_ += count;
-    if (interrupted) return ReadStatus::NothingYet;
-    if (have < max * width) {
-        if (total_ == 0) {
-            SetError(name_ + " closed before any audio arrived");
-            return ReadStatus::Failed;
-        }
-        return ReadStatus::End;
-    }
-    return ReadStatus::Data;
+    return Status(count, have == max * width, interrupted);
 }
 
 }  // namespace teltrace

@@ -23,9 +23,16 @@ class StreamInput : public PullAudioInput {
   protected:
     bool OpenSource(double& sampleRate) override;
     ReadStatus ReadSource(float* dst, size_t max, size_t& count) override;
+    bool SourceIsBytes() const override { return format_ == RawSampleFormat::U8; }
+    ReadStatus ReadBytes(uint8_t* dst, size_t max, size_t& count) override;
     void CloseSource() override {}
 
   private:
+    // Reads into buffer[have .. wanted); false on a read error (then in words).
+    bool Fill(uint8_t* buffer, size_t wanted, size_t& have, bool& interrupted);
+    // What a read of `count` samples left; `whole` when it got all it asked for.
+    ReadStatus Status(size_t count, bool whole, bool interrupted);
+
     int fd_;
     RawSampleFormat format_;
     int rate_;

@@ -20,7 +20,10 @@ class RecordingDecoder : public SampleDecoder {
 
     void ProcessSample(uint8_t sample) override {
         samples.push_back(sample);
-        if (action && samples.size() - 1 == actionAt) action();
+        if (action && samples.size() - 1 == actionAt) {
+            action();
+            FrameWorkRan();
+        }
     }
     void ResetForCaptureStart() override { ++resets; }
 };

@@ -1,11 +1,13 @@
 // SampleDecoder: the common face of every audio decoder. The pipeline feeds it the 48 kHz
-// stream one unsigned 8-bit sample at a time (128 = silence); the decoder keeps all of its
-// state between calls and does its frame work once a frame is complete. Everything the
-// document, the views and the runner ask of a decoder goes through this face, so that nobody
-// needs to know the concrete family. Decoders are owned by the document and live as long as
+// stream of unsigned 8-bit samples (128 = silence) a block at a time; the per-sample entry
+// serves the callers that have one sample in hand. The decoder keeps all of its state between
+// calls and does its frame work once a frame is complete. Everything the document, the views
+// and the runner ask of a decoder goes through this face, so that nobody needs to know the
+// concrete family. Decoders are owned by the document and live as long as
 // it does; all calls come from the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +55,14 @@ class SampleDecoder {
   public:
     virtual ~SampleDecoder() = default;
     virtual void ProcessSample(uint8_t sample) = 0;
+    // The samples in order, exactly as one ProcessSample call each would take them. Returns how
+    // many were taken: all, or fewer when frame work ran on the last one taken - frame work may
+    // reach the user, who may stop the capture or change the mode, so the pipeline looks again
+    // before it hands over the rest. A decoder overrides it to run its per-sample work in a
+    // loop of its own, without a virtual call per sample.
+    virtual size_t ProcessBlock(std::span<const uint8_t> samples) {
+        return ForEachSample(samples, [this](uint8_t sample) { ProcessSample(sample); });
+    }
     // Synchronisation, ring and timing state back to their start values.
     virtual void ResetForCaptureStart() = 0;
     // Decoding stops: a decoder whose point stays open for the messages still to come
@@ -78,11 +88,36 @@ class SampleDecoder {
   protected:
     FrameResult Counted(FrameResult result) {
         counts_.Count(result);
+        frameWorkRan_ = true;
         return result;
+    }
+    // Frame work that counts no frame (an analogue record, a test's action) ends the block
+    // entry's run the same way.
+    void FrameWorkRan() { frameWorkRan_ = true; }
+    // For a block loop of a decoder's own: whether frame work ran since the last look (the
+    // first look of a block clears what an earlier call left).
+    bool TakeFrameWorkRan() {
+        const bool ran = frameWorkRan_;
+        frameWorkRan_ = false;
+        return ran;
+    }
+
+    // The block entry's loop over `perSample` (inlined where the decoder's per-sample work is
+    // visible), handing back after the first sample on which frame work ran.
+    template <typename PerSample>
+    size_t ForEachSample(std::span<const uint8_t> samples, PerSample&& perSample) {
+        frameWorkRan_ = false;
+        const size_t count = samples.size();
+        for (size_t i = 0; i < count; ++i) {
+            perSample(samples[i]);
+            if (frameWorkRan_) return i + 1;
+        }
+        return count;
     }
 
   private:
     FrameCounts counts_;
+    bool frameWorkRan_ = false;
 };
 
 }  // namespace teltrace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace teltrace {
 
@@ -22,6 +23,29 @@ struct SignalRing {
         entries[static_cast<size_t>(index)] = value;
         ++index;
         if (index >= length || index >= kSignalRingEntries) index = 0;
+    }
+
+    // The same as Write(sample - 128, length) for each sample in turn, for a block whose
+    // samples the decoder does not need in the ring as it goes: only the last lap is written.
+    void WriteSamples(std::span<const uint8_t> samples, int length = kSignalRingEntries) {
+        size_t next = 0;
+        // A write position beyond this decoder's lap (left by one with a longer ring) takes
+        // one more sample before it wraps.
+        if (next < samples.size() && (index >= length || index >= kSignalRingEntries))
+            Write(samples[next++] - 128, length);
+        const auto lap =
+            static_cast<size_t>(length < kSignalRingEntries ? length : kSignalRingEntries);
+        size_t left = samples.size() - next;
+        if (left > lap) {
+            // Whole laps before the last one are overwritten within this block.
+            const size_t skipped = left - lap;
+            index = static_cast<int>((static_cast<size_t>(index) + skipped) % lap);
+            next += skipped;
+        }
+        for (; next < samples.size(); ++next) {
+            entries[static_cast<size_t>(index)] = samples[next] - 128;
+            if (++index >= static_cast<int>(lap)) index = 0;
+        }
     }
 };
 

@@ -259,14 +259,16 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
     processingBusy = true;
     size_t decoded = 0;
     const std::span<const uint8_t> samples = pipeline_.TakeFinishedBlock();
-    if (!samples.empty()) {
-        // The mode is read for every sample, and a stop ends the block at the next sample.
-        for (const uint8_t sample : samples) {
-            if (!running) break;
-            if (SampleDecoder* decoder = DecoderFor(settings.decode))
-                decoder->ProcessSample(sample);
-            ++decoded;
+    // The mode holds for every sample, and a stop ends the block at the next sample: only
+    // frame work can change either, and the decoder hands back after a sample that ran it.
+    while (decoded < samples.size() && running) {
+        SampleDecoder* decoder = DecoderFor(settings.decode);
+        if (!decoder) {
+            // Nothing decodes the rest, which still counts as taken.
+            decoded = samples.size();
+            break;
         }
+        decoded += decoder->ProcessBlock(samples.subspan(decoded));
     }
     PollLocalGps();
     processingBusy = false;

@@ -4,8 +4,10 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/AudioChecks.h"
@@ -31,29 +33,76 @@ bool WriteSoundFile(const std::string& path, int format, int rate, int channels,
     return sf_close(file) == 0 && ok;
 }
 
-TEST(SoundFileInput, EightBitWaveAt48kHzComesThroughByteExactWithAShortLastBlock) {
-    test::TempDir dir;
-    const std::string path = dir / "u8.wav";
-    std::vector<uint8_t> bytes = test::NoiseBytes(2 * kBlockBytes + 1234, 7);
-    bytes[0] = 0;  // both ends of the range
-    bytes[1] = 255;
-    SF_INFO info{};
-    info.samplerate = kSampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    ASSERT_EQ(sf_write_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
-              static_cast<sf_count_t>(bytes.size()));
-    sf_close(file);
+// An 8-bit WAV file written byte by byte, with a chunk of text after the samples when asked.
+void WriteU8Wave(const std::string& path, int channels, const std::vector<uint8_t>& frames,
+                 bool chunkAfterSamples) {
+    auto u32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto u16 = [](std::string& out, uint32_t v) {
+        out.push_back(static_cast<char>(v));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    const std::string info = "INFOICMT\x06\0\0\0noted\0";
+    const auto dataBytes = static_cast<uint32_t>(frames.size());
+    std::string body = "WAVEfmt ";
+    u32(body, 16);
+    u16(body, 1);  // PCM
+    u16(body, static_cast<uint32_t>(channels));
+    u32(body, kSampleRate);
+    u32(body, kSampleRate * static_cast<uint32_t>(channels));
+    u16(body, static_cast<uint32_t>(channels));
+    u16(body, 8);
+    body += "data";
+    u32(body, dataBytes);
+    body.append(frames.begin(), frames.end());
+    if (dataBytes % 2) body.push_back('\0');
+    if (chunkAfterSamples) {
+        body += "LIST";
+        u32(body, static_cast<uint32_t>(info.size()));
+        body += info;
+    }
+    std::string file = "RIFF";
+    u32(file, static_cast<uint32_t>(body.size()));
+    file += body;
+    std::ofstream(path, std::ios::binary) << file;
+}
 
-    SoundFileInput input(path);
-    const Captured got = CaptureToEnd(input);
-    ASSERT_TRUE(got.opened) << input.ErrorDetail();
-    EXPECT_TRUE(got.bytes == bytes);
-    EXPECT_EQ(got.blockSizes, (std::vector<size_t>{kBlockBytes, kBlockBytes, 1234}));
-    EXPECT_TRUE(input.Exhausted());
-    EXPECT_EQ(input.ErrorDetail(), "");
+TEST(SoundFileInput, EightBitWaveAt48kHzComesThroughByteExactWithAShortLastBlock) {
+    // The bytes go to the blocks as stored: only the first channel's, and none of a chunk
+    // after the samples.
+    struct Case {
+        const char* name;
+        int channels;
+        bool chunkAfterSamples;
+    };
+    for (const Case c : {Case{"mono", 1, false}, Case{"stereo", 2, false},
+                         Case{"chunk after", 1, true}, Case{"odd length, chunk after", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir / "u8.wav";
+        const size_t count =
+            2 * kBlockBytes + (std::string_view(c.name).starts_with("odd") ? 1235 : 1234);
+        std::vector<uint8_t> bytes = test::NoiseBytes(count, 7);
+        bytes[0] = 0;  // both ends of the range
+        bytes[1] = 255;
+        std::vector<uint8_t> frames;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            frames.push_back(bytes[i]);
+            if (c.channels == 2) frames.push_back(static_cast<uint8_t>(255 - bytes[i] / 2));
+        }
+        WriteU8Wave(path, c.channels, frames, c.chunkAfterSamples);
+
+        SoundFileInput input(path);
+        const Captured got = CaptureToEnd(input);
+        ASSERT_TRUE(got.opened) << input.ErrorDetail();
+        EXPECT_TRUE(got.bytes == bytes);
+        EXPECT_EQ(got.blockSizes,
+                  (std::vector<size_t>{kBlockBytes, kBlockBytes, count - 2 * kBlockBytes}));
+        EXPECT_TRUE(input.Exhausted());
+        EXPECT_EQ(input.ErrorDetail(), "");
+    }
 }
 
 TEST(SoundFileInput, ToneKeepsItsFrequencyAndLengthInEveryFormatAndRate) {

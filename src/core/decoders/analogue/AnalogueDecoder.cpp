@@ -115,6 +115,11 @@ void AnalogueDecoder::ResetForCaptureStart() {
     frequency_ = 0;
 }
 
+size_t AnalogueDecoder::ProcessBlock(std::span<const uint8_t> samples) {
+    return ForEachSample(samples,
+                         [this](uint8_t sample) { AnalogueDecoder::ProcessSample(sample); });
+}
+
 void AnalogueDecoder::ProcessSample(uint8_t sample) {
     const int32_t s = static_cast<int32_t>(sample) - 128;
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);
@@ -201,6 +206,7 @@ void AnalogueDecoder::EndCycle() {
     DecodedFix fix;  // the analogue sondes keep records, not points
     fix.analogueRecord = completed;
     ctx_.publisher.Publish(fix);
+    FrameWorkRan();
 }
 
 void UpdateMedians(AnalogueRecords& r, AnalogueSonde sonde) {

@@ -48,6 +48,7 @@ class AnalogueDecoder final : public SampleDecoder {
     AnalogueDecoder(const DecoderContext& context, AnalogueSonde sonde);
 
     void ProcessSample(uint8_t sample) override;
+    size_t ProcessBlock(std::span<const uint8_t> samples) override;
     void ResetForCaptureStart() override;
 
     // The slot table of the family; its last entry ends the cycle.

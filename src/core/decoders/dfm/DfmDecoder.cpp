@@ -169,7 +169,19 @@ void DfmDecoder::ProcessDfmSample(uint8_t sample) {
     // The raw sample goes into both signal-display rings, which this decoder keeps 512 long.
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);
     ctx_.signalDisplay.processed.Write(s, kDisplayRing);
+    DecodeSample(s);
+}
 
+size_t DfmDecoder::ProcessBlock(std::span<const uint8_t> samples) {
+    const size_t taken = ForEachSample(
+        samples, [this](uint8_t sample) { DecodeSample(static_cast<int32_t>(sample) - 128); });
+    // Nothing reads the rings while a block is decoded, so they are written once for the block.
+    ctx_.signalDisplay.raw.WriteSamples(samples.first(taken), kDisplayRing);
+    ctx_.signalDisplay.processed.WriteSamples(samples.first(taken), kDisplayRing);
+    return taken;
+}
+
+void DfmDecoder::DecodeSample(int32_t s) {
     bitLevels_.Push(writeIndex_, s);
     writeIndex_ = (writeIndex_ + 1) & kRingMask;
     ++sampleCount_;

@@ -86,6 +86,7 @@ class DfmDecoder final : public SampleDecoder {
     explicit DfmDecoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessDfmSample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override;
     void ResetForCaptureStart() override;
 
     void ProcessDfmSample(uint8_t sample);
@@ -114,6 +115,8 @@ class DfmDecoder final : public SampleDecoder {
     static constexpr int kRing = 16384;
     static constexpr int kRingMask = kRing - 1;
 
+    // A sample's work beyond the signal rings.
+    void DecodeSample(int32_t s);
     // Bit i of a frame whose sync word begins `phase` samples behind the oldest sample.
     int32_t BitLevel(int phase, int i) const;
     bool SyncAt(int phase, bool& inverted) const;

@@ -68,6 +68,9 @@ class ImetDecoder final : public SampleDecoder {
     explicit ImetDecoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessImetSample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples, [this](uint8_t sample) { ProcessImetSample(sample); });
+    }
     void ResetForCaptureStart() override;
     void CaptureStopped() override;
 

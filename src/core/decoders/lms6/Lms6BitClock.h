@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace teltrace {
 
@@ -24,30 +26,51 @@ class Lms6BitClock {
         threshold_ = 0;
         previous_ = 0;
         sum_ = 0;
-        oneLevel_ = 0;
-        zeroLevel_ = 0;
+        levels_ = {};
         bitsSinceEdge_ = 0;
-        onesSeen_ = 0;
-        zerosSeen_ = 0;
+        seen_ = {};
         startSum_ = startCrossings_ = endSum_ = endCrossings_ = 0;
         lastBit_ = 0;
     }
 
-    // Takes one sample (byte - 128); true when a bit has ended, its value then in `bit`
-    // (1: the upper level).
-    bool Feed(int32_t sample, unsigned& bit) {
-        const int32_t x = sample - threshold_;
-        if ((x ^ previous_) < 0) Edge(x);
-        previous_ = x;
-        phase_ += step_;
-        if (phase_ < kOneBit) {
-            if (InMiddle()) sum_ += x;
-            return false;
+    // Takes samples (bytes, 128 = silence) up to the first that ends a bit and returns how
+    // many it took; `ended` says whether the last one taken ended a bit, its value then in
+    // `bit` (1: the upper level). Between bits the running values stay in locals, so that a
+    // block of samples costs a few operations each.
+    size_t FeedUntilBit(std::span<const uint8_t> samples, unsigned& bit, bool& ended) {
+        int32_t phase = phase_;
+        int32_t previous = previous_;
+        int32_t sum = sum_;
+        const int32_t level = kSilence + threshold_;  // changes only at a bit's end
+        const int32_t step = step_;                   // likewise
+        const size_t count = samples.size();
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t x = static_cast<int32_t>(samples[i]) - level;
+            if ((x ^ previous) < 0) {
+                phase_ = phase;
+                previous_ = previous;
+                Edge(x);
+                phase = phase_;
+            }
+            previous = x;
+            phase += step;
+            if (phase < kOneBit) {
+                if (InMiddle(phase)) sum += x;
+                continue;
+            }
+            phase_ = phase - kOneBit;
+            previous_ = x;
+            sum_ = sum;
+            bit = EndBit();
+            sum_ = InMiddle(phase_) ? x : 0;
+            ended = true;
+            return i + 1;
         }
-        phase_ -= kOneBit;
-        bit = EndBit();
-        sum_ = InMiddle() ? x : 0;
-        return true;
+        phase_ = phase;
+        previous_ = previous;
+        sum_ = sum;
+        ended = false;
+        return count;
     }
 
     // The bit rate the clock runs at now (tests).
@@ -55,6 +78,7 @@ class Lms6BitClock {
 
   private:
     static constexpr double kSampleRate = 48000;
+    static constexpr int32_t kSilence = 128;
     static constexpr double kNominalRate = 9600;
     // One bit period in phase units; the phase stays within a few bits of 0, so int32 holds it.
     static constexpr int32_t kOneBit = int32_t{1} << 26;
@@ -91,7 +115,9 @@ class Lms6BitClock {
         return r;
     }();
 
-    bool InMiddle() const { return static_cast<uint32_t>(phase_ - kMiddleStart) < kMiddleWidth; }
+    static bool InMiddle(int32_t phase) {
+        return static_cast<uint32_t>(phase - kMiddleStart) < kMiddleWidth;
+    }
 
     void Edge(int32_t x) {
         // Where between the last sample and this one the signal crossed the threshold, in
@@ -122,13 +148,21 @@ class Lms6BitClock {
         const unsigned bit = sum_ > 0 ? 1u : 0u;
         // The crossings around the boundary this bit began with: where the bit changed there,
         // their mean is the boundary's offset.
-        if (bit != lastBit_ && startCrossings_ > 0) {
-            const int32_t error = startCrossings_ == 1 ? startSum_ : startSum_ / startCrossings_;
-            phase_ -= error >> kPhaseShift;
-            step_ -= error >> kRateShift;
-            if (step_ < kMinStep) step_ = kMinStep;
-            if (step_ > kMaxStep) step_ = kMaxStep;
+        // Worked out at every bit and applied as 0 where it does not count: data bits change at
+        // random, and a branch on them would be mispredicted half the time.
+        const bool changed = (bit != lastBit_) & (startCrossings_ > 0);
+        // One or two crossings are the rule: no division for them.
+        int32_t error = startSum_;
+        if (startCrossings_ == 2) {
+            error = startSum_ / 2;
+        } else if (startCrossings_ > 2) {
+            error = startSum_ / startCrossings_;
         }
+        error = changed ? error : 0;
+        phase_ -= error >> kPhaseShift;
+        step_ -= error >> kRateShift;
+        // (The rate only moves here, so it is always within these.)
+        step_ = std::clamp(step_, kMinStep, kMaxStep);
         startSum_ = endSum_;
         startCrossings_ = endCrossings_;
         endSum_ = endCrossings_ = 0;
@@ -137,8 +171,8 @@ class Lms6BitClock {
         lastBit_ = bit;
         // The bit's sum against zero, three samples near enough for the levels.
         const int32_t level = sum_ + kMiddleSamples * threshold_;
-        int32_t& tracked = bit ? oneLevel_ : zeroLevel_;
-        int32_t& seen = bit ? onesSeen_ : zerosSeen_;
+        int32_t& tracked = levels_[bit];
+        int32_t& seen = seen_[bit];
         // A level starts as the mean of its first bits rather than from 0, so that the first
         // message after a start does not meet a threshold still on its way.
         if (seen < kLevelBits) {
@@ -149,8 +183,8 @@ class Lms6BitClock {
         }
         // Midway between the levels, per sample: (one + zero) / 2 / 16 / 3. Until both levels
         // have been seen a few times the middle of the sample range serves.
-        if (onesSeen_ >= kLevelBitsForThreshold && zerosSeen_ >= kLevelBitsForThreshold)
-            threshold_ = (oneLevel_ + zeroLevel_) / (2 * kMiddleSamples << kLevelShift);
+        if (seen_[1] >= kLevelBitsForThreshold && seen_[0] >= kLevelBitsForThreshold)
+            threshold_ = (levels_[1] + levels_[0]) / (2 * kMiddleSamples << kLevelShift);
         return bit;
     }
 
@@ -159,16 +193,18 @@ class Lms6BitClock {
     int32_t threshold_;
     int32_t previous_;
     int32_t sum_;
-    int32_t oneLevel_;   // sums of the ones, x 16
-    int32_t zeroLevel_;  // sums of the zeros, x 16
+    // By bit value: the sums of the zeros and of the ones, x 16, and how many bits of each
+    // kind since the start, up to 16.
+    std::array<int32_t, 2> levels_;
+    std::array<int32_t, 2> seen_;
     int32_t bitsSinceEdge_;
-    int32_t onesSeen_;  // bits of each kind since the start, up to 16
-    int32_t zerosSeen_;
     // Crossings since the middle of the last bit (around the boundary this bit began with)
-    // and since the middle of this one: their errors summed, and how many.
+    // and since the middle of this one: their errors summed, and how many. (In this order, so
+    // that the copy at a bit's end is not made as one wide load of two narrow stores, which
+    // the processor cannot forward.)
     int32_t startSum_;
-    int32_t startCrossings_;
     int32_t endSum_;
+    int32_t startCrossings_;
     int32_t endCrossings_;
     unsigned lastBit_;
 };

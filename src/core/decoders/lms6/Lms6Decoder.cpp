@@ -69,14 +69,32 @@ uint16_t Lms6Check(std::span<const uint8_t> message, int payloadLength) {
 Lms6Decoder::Lms6Decoder(const DecoderContext& context) : ctx_(context) {}
 
 void Lms6Decoder::ProcessLms6Sample(uint8_t sample) {
-    const int32_t s = static_cast<int32_t>(sample) - 128;
-    ctx_.signalDisplay.raw.Write(s, kDisplayRing);
+    ctx_.signalDisplay.raw.Write(static_cast<int32_t>(sample) - 128, kDisplayRing);
     unsigned bit = 0;
-    if (clock_.Feed(s, bit)) TakeBit(bit);
+    bool ended = false;
+    clock_.FeedUntilBit({&sample, 1}, bit, ended);
+    if (ended) TakeBit(bit);
 }
 
 void Lms6Decoder::ProcessSample(uint8_t sample) {
     ProcessLms6Sample(sample);
+}
+
+size_t Lms6Decoder::ProcessBlock(std::span<const uint8_t> samples) {
+    TakeFrameWorkRan();
+    size_t taken = 0;
+    while (taken < samples.size()) {
+        unsigned bit = 0;
+        bool ended = false;
+        taken += clock_.FeedUntilBit(samples.subspan(taken), bit, ended);
+        if (!ended) break;
+        // Frame work happens only here, when a bit completes a message.
+        TakeBit(bit);
+        if (TakeFrameWorkRan()) break;
+    }
+    // Nothing reads the ring while a block is decoded, so it is written once for the block.
+    ctx_.signalDisplay.raw.WriteSamples(samples.first(taken), kDisplayRing);
+    return taken;
 }
 
 void Lms6Decoder::ResetForCaptureStart() {

@@ -46,6 +46,7 @@ class Lms6Decoder final : public SampleDecoder {
     explicit Lms6Decoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override;
+    size_t ProcessBlock(std::span<const uint8_t> samples) override;
     void ResetForCaptureStart() override;
     void CaptureStopped() override;
 

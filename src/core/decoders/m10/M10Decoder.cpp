@@ -269,6 +269,10 @@ void M10Decoder::ProcessM10Sample(uint8_t sample) {
     }
 }
 
+size_t M10Decoder::ProcessBlock(std::span<const uint8_t> samples) {
+    return ForEachSample(samples, [this](uint8_t sample) { ProcessM10Sample(sample); });
+}
+
 void M10Decoder::ProcessOneSample(int32_t s) {
     // The raw sample goes into both signal-display rings, which this decoder keeps 512 long.
     ctx_.signalDisplay.raw.Write(s, kDisplayRing);

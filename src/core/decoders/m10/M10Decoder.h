@@ -106,6 +106,7 @@ class M10Decoder final : public SampleDecoder {
     explicit M10Decoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessM10Sample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override;
     void ResetForCaptureStart() override;
 
     void ProcessM10Sample(uint8_t sample);

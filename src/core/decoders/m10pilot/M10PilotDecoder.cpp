@@ -84,6 +84,10 @@ void M10PilotDecoder::ResetForCaptureStart() {
     countdown_ = 0;
 }
 
+size_t M10PilotDecoder::ProcessBlock(std::span<const uint8_t> samples) {
+    return ForEachSample(samples, [this](uint8_t sample) { ProcessM10PilotSample(sample); });
+}
+
 void M10PilotDecoder::ProcessM10PilotSample(uint8_t sample) {
     int32_t s = static_cast<int32_t>(sample) - 128;
     if (ctx_.settings.m10pPolarity) s = -s;

@@ -42,6 +42,7 @@ class M10PilotDecoder final : public SampleDecoder {
     explicit M10PilotDecoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessM10PilotSample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override;
     void ResetForCaptureStart() override;
 
     void ProcessM10PilotSample(uint8_t sample);

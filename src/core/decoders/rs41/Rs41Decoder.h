@@ -56,6 +56,9 @@ class Rs41Decoder final : public SampleDecoder {
     explicit Rs41Decoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessRs41Sample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples, [this](uint8_t sample) { ProcessRs41Sample(sample); });
+    }
     void ResetForCaptureStart() override;
 
     void ProcessRs41Sample(uint8_t sample);

@@ -17,6 +17,9 @@ class Rs92AgpDecoder final : public Rs92FrameDecoder {
     explicit Rs92AgpDecoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessRs92AgpSample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples, [this](uint8_t sample) { ProcessRs92AgpSample(sample); });
+    }
     void ResetForCaptureStart() override {
         slicer_.Reset();
         bitsSinceFrame_ = kFrameBits;

@@ -35,6 +35,9 @@ class Rs92SgpDecoder final : public Rs92FrameDecoder {
     explicit Rs92SgpDecoder(const DecoderContext& context);
 
     void ProcessSample(uint8_t sample) override { ProcessRs92SgpSample(sample); }
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples, [this](uint8_t sample) { ProcessRs92SgpSample(sample); });
+    }
     void ResetForCaptureStart() override;
     void ProcessRs92SgpSample(uint8_t sample);
 

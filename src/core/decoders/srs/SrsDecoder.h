@@ -90,6 +90,10 @@ class SrsDecoder final : public SampleDecoder {
     SrsDecoder(const DecoderContext& context, SrsVariant variant);
 
     void ProcessSample(uint8_t sample) override;
+    size_t ProcessBlock(std::span<const uint8_t> samples) override {
+        return ForEachSample(samples,
+                             [this](uint8_t sample) { SrsDecoder::ProcessSample(sample); });
+    }
     void ResetForCaptureStart() override;
 
     // Decodes the nine characters of one message; the replay of recorded messages calls it
