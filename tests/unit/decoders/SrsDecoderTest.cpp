@@ -274,10 +274,11 @@ struct SrsAudio : SrsMessages {
 
     std::vector<uint8_t> Render(const sondegen::SrsOptions& o, int seconds,
                                 std::vector<std::string>* truth, sondegen::Impairments imp = {},
-                                uint32_t seed = 1) {
+                                uint32_t seed = 1, double toneOffsetHz = 0) {
         const SrsModule module(o, model);
         sondegen::FskRenderer renderer(SrsModule::kBitRate, SrsModule::kGaussianBt, imp, seed);
-        renderer.SetTones({SrsModule::kToneOfOne, SrsModule::kToneOfZero});
+        renderer.SetTones(
+            {SrsModule::kToneOfOne + toneOffsetHz, SrsModule::kToneOfZero + toneOffsetHz});
         if (imp.ebn0Db) renderer.LeaveHeadroom();
         std::vector<uint8_t> audio;
         renderer.Render(module.Bits(seconds, truth), seconds, {}, audio);
@@ -381,6 +382,29 @@ TEST_F(SrsAudio, MessagesDecodedAtWeakSignals) {
         const auto ok = static_cast<int>(d.Counts().ok - before.ok);
         EXPECT_GE(ok, c.least * sent) << c.ebn0Db << " dB, " << c.ppm << " ppm";
         EXPECT_LE(ok, sent) << c.ebn0Db << " dB: a message taken twice";
+    }
+}
+
+// A sonde whose tones are off their frequencies: beyond a few tens of hertz the phase no
+// longer runs on as the whole-character decision expects, and where it fails its check the
+// bit-by-bit decision is taken (without it not one message of 100 Hz off decodes).
+TEST_F(SrsAudio, TonesOffTheirFrequencies) {
+    struct Case {
+        double offsetHz;
+        int least;
+    };
+    const int sent = 6 * 10 + 2;
+    const Case cases[] = {{-100, sent - 1}, {-40, sent - 1}, {40, sent - 1}, {100, 50}};
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.snrDb = 20;
+        imp.lowpassHz = 6000;
+        SrsDecoder& d = Decoder(SrsVariant::C34);
+        const FrameCounts before = d.Counts();
+        Decode(d, Render({}, 6, nullptr, imp, 3, c.offsetHz));
+        const auto ok = static_cast<int>(d.Counts().ok - before.ok);
+        EXPECT_GE(ok, c.least) << c.offsetHz << " Hz";
+        EXPECT_LE(ok, sent) << c.offsetHz << " Hz";
     }
 }
 

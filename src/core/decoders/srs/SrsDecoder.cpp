@@ -356,6 +356,8 @@ void SrsDecoder::DecideCoherently(uint32_t h, std::complex<float> skew, Characte
 bool SrsDecoder::ReadMessage(uint32_t h) {
     std::array<uint8_t, kSrsMessageCharacters> m{};
     std::array<Character, kSrsMessageCharacters> chars;
+    // The characters as the tones' magnitudes decide them, bit by bit.
+    std::array<uint8_t, kSrsMessageCharacters> plain{};
     const int nominal = characterBits_ * kSamplesPerBit;
     int framing = 0;
     std::complex<float> skew(1, 0);
@@ -377,6 +379,7 @@ bool SrsDecoder::ReadMessage(uint32_t h) {
         }
         start = predicted;
         chars[i] = ReadCharacter(start);
+        plain[i] = static_cast<uint8_t>(chars[i].value);
         if (k >= 2) framing += chars[i].framingErrors;
         if (k == 1) {
             ToneCorrelations z0;
@@ -395,8 +398,11 @@ bool SrsDecoder::ReadMessage(uint32_t h) {
     if (framing > framingBits / kFramingBitsPerError) return false;
     const bool clean = framing == 0 && chars[0].framingErrors == 0 && chars[1].framingErrors == 0 &&
                        m[0] == kFirstCharacter && m[1] == kSecondCharacter;
-    m[0] = kFirstCharacter;
-    m[1] = kSecondCharacter;
+    m[0] = plain[0] = kFirstCharacter;
+    m[1] = plain[1] = kSecondCharacter;
+    // A sonde whose tone jumps in phase, or is off its frequency, leaves the bit-by-bit
+    // decision as the better one.
+    if (!SrsCheckGood(m) && SrsCheckGood(plain)) m = plain;
 
     if (!SrsCheckGood(m) && !clean) {
         // A message whose framing was not clean either: not worth a line of the log.

@@ -37,7 +37,8 @@
 // values, and of the starts within three samples of where the characters before put it, the one
 // whose bits' tone correlations add up best while the tone's phase runs on from bit to bit (the
 // sonde's tones are phase-continuous; the phase the receiver's filters add at a change of tone
-// is measured on the 00 FF pair).
+// is measured on the 00 FF pair). Where that fails the check and the bit-by-bit decision of
+// the tones' magnitudes passes, the latter is taken: tones off their frequencies.
 #pragma once
 
 #include <array>
