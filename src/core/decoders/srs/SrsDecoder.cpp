@@ -138,6 +138,7 @@ void SrsDecoder::ResetForCaptureStart() {
     soft_.fill(0);
     samples_.fill(0);
     n_ = 0;
+    slot_ = 0;
     holding_ = false;
     searchFrom_ = 0;
     // Nothing measured by the last flight's sonde belongs to this one.
@@ -151,8 +152,11 @@ void SrsDecoder::ProcessSample(uint8_t sample) {
 
     // The sample leaving the bit window was taken 20 samples ago: at the same 4800 Hz phase,
     // and 12 steps further on in the 16 of 3000 Hz.
+    // (The slot has its own count: 2^32 samples, a day, are no whole number of bits; they are
+    // of 3000 Hz periods.)
     const uint32_t n = n_;
-    const auto slot = static_cast<size_t>(n % kSamplesPerBit);
+    const auto slot = static_cast<size_t>(slot_);
+    slot_ = slot_ + 1 == kSamplesPerBit ? 0 : slot_ + 1;
     const auto one = static_cast<size_t>(n % kLongestPeriod);
     const auto oneOld = static_cast<size_t>((n + 12) % kLongestPeriod);
     const size_t zero = slot < 10 ? slot : slot - 10;

@@ -148,6 +148,7 @@ class SrsDecoder final : public SampleDecoder {
     std::array<float, kRing> soft_{};
     std::array<int8_t, kRing> samples_{};
     uint32_t n_ = 0;  // samples taken
+    int slot_ = 0;    // n_ modulo the bit window
     // The header search: the best start found so far, and the samples left to better it.
     bool holding_ = false;
     float bestScore_ = 0;
