@@ -69,9 +69,9 @@ const std::vector<Family>& Families() {
         // iMet: point 0 holds what came before the first GPS message, and the newest point
         // stays open for the messages after its GPS message.
         {"imet", DecoderMode::Imet, false, 10, {3, 0, -2, -4, -6}, Stored, 59.0 / 60, 0, 1},
-        // SRS: a point per altitude message; the decoder reads two seconds behind the audio.
-        {"c34", DecoderMode::SrsC34, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
-        {"c50", DecoderMode::SrsC50, false, 20, {8, 4, 2, 0, -2}, Stored, 58.0 / 60, 0, 0, true},
+        // SRS: a point per altitude message.
+        {"c34", DecoderMode::SrsC34, false, 20, {0, -2, -4, -6, -8}, Stored, 1, 0, 0, true},
+        {"c50", DecoderMode::SrsC50, false, 20, {0, -2, -4, -6, -8}, Stored, 1, 0, 0, true},
         {"m10pilot", DecoderMode::M10Pilot, false, 25, {12, 9, 7, 6, 4}, Stored, 1},
         // Tone cycles of 1.51 s and 1.01 s, the last one cut by the end of the audio.
         {"rs80", DecoderMode::Rs80, false, 30, {20, 14, 10, 7, 4}, kRecords, 39.0 / 60},

@@ -5,12 +5,16 @@ For each family and each point of a ladder of Eb/N0 (and, for the RS41 and RS92,
 noise) ratios, the synthesizer renders a flight with its truth, teltrace-cli decodes it, and
 the share of the frames sent that were decoded good is printed: every check of the family
 passed and the decoded values equal the truth. A frame decoded twice counts once. The RS41
-and RS92 curves are plotted with gnuplot into a PNG.
+and RS92 curves are plotted with gnuplot into a PNG. The SRS families send one value a message
+and store a point only at the altitude; for them the share of the messages sent that were
+logged with a good check comes first (each message counted once, and a message logged more
+often than sent is counted as logged twice), then the share of the points.
 
     bench/yield.py [--build build/release] [--frames 100] [--png docs/yield.png] [--only rs41]
 """
 
 import argparse
+import collections
 import concurrent.futures
 import json
 import os
@@ -42,6 +46,9 @@ LOWPASS = {"rs41": 3500, "rs92sgp": 6000, "rs92agp": 6000, "m10": 12000, "m20": 
 BY_TIME = {"m10", "m20", "imet", "c34", "c50"}
 # Truth frames no clip can hold whole: the RS92 SGP recording begins inside its first frame.
 SKIP_FIRST = {"rs92sgp"}
+# Families that send one value a message: their message logs are counted against the list of
+# the messages sent.
+MESSAGE_LOGS = {"c34": "_C34.txt", "c50": "_C50.txt"}
 # The corpus runner's tolerances.
 TOLERANCE = {"lat": 2e-6, "lon": 2e-6, "alt": 0.05, "pressure": 0.05, "temperature": 0.01,
              "humidity": 0.1}
@@ -69,8 +76,10 @@ for db in (10, 12, 14, 16, 20, 24):
 POINTS.append(("lms6", "clean at 9616 bit/s", None, ["--ppm", "1667"]))
 POINTS.append(("lms6", "clean at 9590 bit/s, inverted", None, ["--ppm", "-1042", "--invert"]))
 POINTS.append(("lms6", "clean at 9630 bit/s", None, ["--ppm", "3125"]))
-POINTS.append(("c34", "Eb/N0", 12, []))
-POINTS.append(("c50", "Eb/N0", 12, []))
+for family in ("c34", "c50"):
+    for db in (8, 10, 12, 14):
+        POINTS.append((family, "Eb/N0", db, []))
+    POINTS.append((family, "clean", None, []))
 POINTS.append(("imet", "clean", None, []))
 POINTS.append(("rs92sgp", "10 bytes hit in 40 % of frames", None,
                ["--damage-bytes", "10", "--damage-share", "0.4"]))
@@ -120,6 +129,25 @@ def good_share(family, decoded_lines, truth_lines):
     return len(good) / len(truth)
 
 
+def message_share(sent_path, work, suffix):
+    """Share of the messages sent that the log holds with a good check, and how many lines
+    the log holds more often than they were sent (a message logged twice)."""
+    with open(sent_path) as f:
+        sent = collections.Counter(" ".join(line.split()[:2]) for line in f
+                                   if line.strip() and "damaged" not in line)
+    logged = collections.Counter()
+    for name in os.listdir(work):
+        if name.startswith("digitalsonde") and name.endswith(suffix):
+            with open(os.path.join(work, name), encoding="latin-1") as f:
+                for line in f:
+                    words = line.split()
+                    if len(words) >= 3 and "bad CRC" not in line:
+                        logged[f"{words[1]} {words[2]}"] += 1
+    good = sum(min(n, sent[key]) for key, n in logged.items())
+    twice = sum(max(0, n - sent[key]) for key, n in logged.items() if key in sent)
+    return good / sum(sent.values()), twice
+
+
 def run_point(build, frames, point):
     family, kind, db, extra = point
     gen = os.path.join(build, "tools/sondegen/teltrace-sondegen")
@@ -134,13 +162,19 @@ def run_point(build, frames, point):
             synth += ["--ebn0", str(db)]
         elif kind == "CNR":
             synth += ["--cnr", str(db)]
+        if family in MESSAGE_LOGS:
+            synth += ["--message-list", os.path.join(work, "sent.txt")]
         subprocess.run(synth + extra, check=True)
         mode, options = MODES.get(family, (family, []))
         out = subprocess.run([cli, "--json", "-m", mode, "--log-dir", work, "--set",
                               "LaunchLat=52.2", *options, audio],
                              check=True, capture_output=True, text=True).stdout
         with open(truth) as f:
-            return good_share(family, out.splitlines(), f.readlines())
+            points = good_share(family, out.splitlines(), f.readlines())
+        if family in MESSAGE_LOGS:
+            return (points, *message_share(os.path.join(work, "sent.txt"), work,
+                                           MESSAGE_LOGS[family]))
+        return points
 
 
 def plot(results, png):
@@ -190,13 +224,19 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         shares = list(pool.map(lambda p: run_point(args.build, args.frames, p), points))
     results = list(zip(points, shares))
+    results_for_plot = [(p, s) for p, s in results if not isinstance(s, tuple)]
 
     print(f"{'family':<9} {'point':<42} {'good':>5}")
     for (family, kind, db, _), share in results:
         label = f"{kind} {db} dB" if db is not None else kind
-        print(f"{family:<9} {label:<42} {share:5.2f}")
+        if isinstance(share, tuple):
+            points, messages, twice = share
+            print(f"{family:<9} {label:<42} {messages:5.2f} of messages"
+                  f" ({twice} logged twice), {points:.2f} of points")
+        else:
+            print(f"{family:<9} {label:<42} {share:5.2f}")
     if not args.only or args.only.startswith("rs"):
-        plot(results, args.png)
+        plot(results_for_plot, args.png)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,7 @@ class FamilyFuzzRig {
     FamilyFuzzRig& operator=(const FamilyFuzzRig&) = delete;
 
     DecoderContext Context() {
-        return {doc_.store, doc_.settings, doc_.files, doc_.outputs,       doc_.regressions,
+        return {doc_.store, doc_.settings, doc_.files, doc_.publisher,     doc_.regressions,
                 clock_,     ui_,           live_,      doc_.signalDisplay, doc_.analogue};
     }
     CTeltraceDoc& Doc() { return doc_; }

@@ -152,11 +152,10 @@ TEST(MainWindow, DecodesTheOtherFamiliesRecordings) {
         // Point 0 takes what came before the first GPS message; points 1 .. 5 one second each.
         {"imet/clean/clean.flac", StartCommandOf(DecoderMode::Imet), 0x64, "Processing IMET sonde",
          "Imet", 5, 255},
-        // The SRS decoders read two seconds behind: six seconds give four points.
         {"c34/clean/clean.flac", StartCommandOf(DecoderMode::SrsC34), 0x64,
-         "Processing SRS-C34 sonde", "SRS-C34", 4},
+         "Processing SRS-C34 sonde", "SRS-C34", 6},
         {"c50/clean/clean.flac", StartCommandOf(DecoderMode::SrsC50), 0x64,
-         "Processing SRS-C50 sonde", "SRS-C50", 4},
+         "Processing SRS-C50 sonde", "SRS-C50", 6},
         {"m10pilot/clean/clean.flac", StartCommandOf(DecoderMode::M10Pilot), 0x64,
          "Processing M10 pilot sonde", "M10 pilot", 5},
     };

@@ -65,10 +65,11 @@ inline constexpr int kLms6PayloadLength = 21;
 inline constexpr std::array<uint8_t, 14> kImetPtuMessage = {
     0x01, 0x01, 0x07, 0x00, 0xCD, 0x8B, 0x01, 0x0E, 0x06, 0xA8, 0x11, 0x7A, 0x85, 0x7C};
 
-// An SRS altitude message of 50.0 m (type 0x18, value 500): the sum 0x18 + 0x01 + 0xF4 is
-// 0x10D, of which the check keeps 0x0D.
+// An SRS altitude message of 50.0 m (type 0x18, value 500) with its Fletcher-16: the sum
+// 0x18 + 0x01 + 0xF4 is 0x10D, of which the first check keeps 0x0D; the weighted sum
+// 5 x 0x18 + 2 x 0x01 + 1 x 0xF4 is 0x16E, whose low byte 0x6E complemented is 0x91.
 inline constexpr std::array<uint8_t, 9> kSrsAltitudeMessage = {0x00, 0xFF, 0x18, 0x00, 0x00,
-                                                               0x01, 0xF4, 0x0D, 0x00};
+                                                               0x01, 0xF4, 0x0D, 0x91};
 
 // SRS angles: C34 sends whole degrees times 10^6 plus minutes times 10^4, C50 degrees times
 // 10^7 plus minutes times 10^5; 48 degrees 30.5 minutes either way.

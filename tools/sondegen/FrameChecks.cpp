@@ -52,11 +52,14 @@ uint16_t MeteomodemCheck(std::span<const uint8_t> bytes) {
     return static_cast<uint16_t>(c & 0xFFFF);
 }
 
-uint8_t SrsSum(uint8_t type, uint32_t value) {
+SrsCheck SrsFletcher(uint8_t type, uint32_t value) {
     unsigned sum = type;
-    for (int shift = 24; shift >= 0; shift -= 8)
+    unsigned sumOfSums = type;
+    for (int shift = 24; shift >= 0; shift -= 8) {
         sum += (value >> shift) & 0xFF;
-    return static_cast<uint8_t>(sum);
+        sumOfSums += sum;
+    }
+    return {static_cast<uint8_t>(sum), static_cast<uint8_t>(~sumOfSums)};
 }
 
 }  // namespace sondegen

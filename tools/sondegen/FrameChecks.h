@@ -20,6 +20,12 @@ inline constexpr uint16_t kCrcStartAugCcitt = 0x1D0F;
 uint16_t Crc16Ccitt(std::span<const uint8_t> bytes, uint16_t start);
 uint16_t Crc16Modbus(std::span<const uint8_t> bytes);
 uint16_t MeteomodemCheck(std::span<const uint8_t> bytes);
-uint8_t SrsSum(uint8_t type, uint32_t value);
+// The two check characters of an SRS message (a Fletcher-16 over the type and the four value
+// characters): the sum of the five, and the complement of the sum of the running sums.
+struct SrsCheck {
+    uint8_t sum;
+    uint8_t sumOfSums;
+};
+SrsCheck SrsFletcher(uint8_t type, uint32_t value);
 
 }  // namespace sondegen

@@ -17,6 +17,7 @@ using namespace srs;
 
 constexpr int kLeadingIdleBits = 24;
 constexpr int kIdleBitsBetween = 10;
+constexpr int kC34ExtraStopBits = 2;
 constexpr double kKnot = 0.515;  // m/s, as the receiver converts
 constexpr double kPi = 3.14159265358979;
 
@@ -124,7 +125,9 @@ std::vector<uint8_t> SrsModule::Characters(const SrsMessage& m) {
                               static_cast<uint8_t>(m.value),
                               0,
                               0};
-    c[7] = SrsSum(c[2], m.value);
+    const SrsCheck check = SrsFletcher(c[2], m.value);
+    c[7] = check.sum;
+    c[8] = check.sumOfSums;
     if (m.damaged) c[7] ^= 0x10;
     return c;
 }
@@ -140,8 +143,11 @@ std::vector<uint8_t> SrsModule::Bits(int seconds, std::vector<std::string>* trut
     for (int k = 0; k < seconds; ++k) {
         idleUntil(static_cast<size_t>(std::floor(k * kBitRate)) + kLeadingIdleBits);
         for (const SrsMessage& m : Messages(k)) {
-            for (const uint8_t c : Characters(m))
+            for (const uint8_t c : Characters(m)) {
                 Lms6Module::AppendCharacter(bits, c);
+                // The C34 holds the line at the stop level two more bits after a character.
+                if (c34) idleUntil(bits.size() + kC34ExtraStopBits);
+            }
             idleUntil(bits.size() + kIdleBitsBetween);
             if (m.type == kTypeEquipment && (c34 || !m.damaged))
                 r.noPressure = NoPressureSensor(m.value);
@@ -194,6 +200,8 @@ bool SrsFamily::TakeOption(const std::string& name, const std::function<const ch
     if (name == "--damage") {
         if (std::sscanf(value(), "%d,%d", &options_.damagedSecond, &options_.damagedType) != 2)
             error = "--damage takes SECOND,TYPE";
+    } else if (name == "--message-list") {
+        options_.messageList = value();
     } else if (name == "--equipment") {
         options_.equipment = static_cast<uint32_t>(std::atoi(value()));
     } else {
@@ -206,6 +214,17 @@ Transmission SrsFamily::Transmit(const FlightModel& flight, int seconds) const {
     Transmission t;
     const SrsModule module(options_, flight);
     t.bits = module.Bits(seconds, &t.truth);
+    if (!options_.messageList.empty()) {
+        // Every message sent, "TYPE VALUE" in hexadecimal as a receiver logs them, with its
+        // check spoilt or not: the yield benchmark counts the messages decoded against it.
+        if (FILE* f = std::fopen(options_.messageList.c_str(), "w")) {
+            for (int k = 0; k < seconds; ++k) {
+                for (const SrsMessage& m : module.Messages(k))
+                    std::fprintf(f, "%02X %08X%s\n", m.type, m.value, m.damaged ? " damaged" : "");
+            }
+            std::fclose(f);
+        }
+    }
     t.bitRate = SrsModule::kBitRate;
     t.gaussianBt = SrsModule::kGaussianBt;
     t.tones = {SrsModule::kToneOfOne, SrsModule::kToneOfZero};
@@ -216,7 +235,8 @@ std::string_view SrsFamily::OptionsHelp() const {
     return "SRS-C34 and SRS-C50 (from 10:00:00 UTC, 15 Dec 2026):\n"
            "  --damage S,T          the type T message of second S fails its checksum\n"
            "  --equipment CODE      equipment code of the first second (default 21; 12, 56,\n"
-           "                        57 and 63 mean no pressure sensor)\n";
+           "                        57 and 63 mean no pressure sensor)\n"
+           "  --message-list FILE   every message sent, one \"TYPE VALUE\" line (hexadecimal)\n";
 }
 
 }  // namespace sondegen

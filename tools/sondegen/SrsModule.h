@@ -2,9 +2,10 @@
 // temperature, dew point (C34) or humidity (C50), latitude, longitude, wind speed and
 // direction and, last, the altitude that makes a receiver store a point; the date and the
 // equipment code in the first second. Nine asynchronous characters a message (00 FF, type,
-// four value bytes, checksum, one unused byte) at 2400 bit/s by audio FSK, 2900 Hz for a 1 and
-// 4600 Hz for a 0. The truth holds one line per altitude message a receiver takes: the latest
-// values of the messages that passed.
+// four value bytes, two check bytes: a Fletcher-16 of the five) at 2400 bit/s by audio FSK,
+// 3000 Hz for a 1 and 4800 Hz for a 0; a C50 character is start bit, eight data bits and a
+// stop bit, a C34 character has three stop bits. The truth holds one line per altitude message a
+// receiver takes: the latest values of the messages that passed.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,7 @@ struct SrsOptions {
     uint32_t equipment = 21;       // 12, 56, 57, 63: no pressure sensor
     // The message of this second and type fails its checksum.
     int damagedSecond = -1, damagedType = 0;
+    std::string messageList;  // a file to list every message sent in
 };
 
 struct SrsMessage {
@@ -54,13 +56,13 @@ class SrsModule {
   public:
     static constexpr double kBitRate = 2400;
     static constexpr double kGaussianBt = 0.5;
-    static constexpr double kToneOfOne = 2900;
-    static constexpr double kToneOfZero = 4600;
+    static constexpr double kToneOfOne = 3000;
+    static constexpr double kToneOfZero = 4800;
 
     SrsModule(const SrsOptions& options, const FlightModel& flight);
     // The messages of second k in the order they are sent.
     std::vector<SrsMessage> Messages(int second) const;
-    // The nine characters of a message, checksum included (or spoilt).
+    // The nine characters of a message, check characters included (or spoilt).
     static std::vector<uint8_t> Characters(const SrsMessage& message);
     // A latitude or longitude as the variant sends it (south and west in two's complement),
     // and the degrees a receiver reads from it.

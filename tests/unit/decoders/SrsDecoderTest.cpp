@@ -148,19 +148,19 @@ TEST_F(SrsMessages, AFlightOfMessagesStoresAPointOnlyAtTheAltitude) {
     EXPECT_EQ(doc.store.flight.lastGoodPosition.height, p.pointHeight[0]);
 
     EXPECT_EQ(Log(SrsVariant::C34),
-              "00FF 66 00000015 7B00 equipment  21\n"
-              "00FF 14 00024EBA 1E00 date 26-12-15\n"
-              "00FF 15 00019420 CA00 time 10:34:56\n"
-              "00FF 01 4454A000 3900 press  850.5 hPa\n"
-              "00FF 03 C1440000 0800 temp  -12.2 \xB0"
+              "00FF 66 00000015 7BEC equipment  21\n"
+              "00FF 14 00024EBA 1E3F date 26-12-15\n"
+              "00FF 15 00019420 CA4B time 10:34:56\n"
+              "00FF 01 4454A000 39AE press  850.5 hPa\n"
+              "00FF 03 C1440000 0820 temp  -12.2 \xB0"
               "C\n"
-              "00FF 07 C1A00000 6800 dewpt  -20.0 \xB0"
+              "00FF 07 C1A00000 68F8 dewpt  -20.0 \xB0"
               "C\n"
-              "00FF 16 02E11368 7400 lat    48.50833\n"
-              "00FF 17 00A85F84 A200 lon    11.05750\n"
-              "00FF 19 000000C8 E100 wind    20.0 kts\n"
-              "00FF 1A 000007D0 F100 wind   200.0 \xB0\n"
-              "00FF 18 00003B82 D500 alt  1523.4 m\n");
+              "00FF 16 02E11368 7458 lat    48.50833\n"
+              "00FF 17 00A85F84 A252 lon    11.05750\n"
+              "00FF 19 000000C8 E1BA wind    20.0 kts\n"
+              "00FF 1A 000007D0 F19F wind   200.0 \xB0\n"
+              "00FF 18 00003B82 D58F alt  1523.4 m\n");
 }
 
 TEST_F(SrsMessages, AnAltitudeBeforeAnyPositionKeepsTheLastGoodPosition) {
@@ -193,23 +193,26 @@ TEST_F(SrsMessages, ChecksumFailuresDifferBetweenTheVariants) {
     ASSERT_TRUE(Send(c34, 102, 21));
     ASSERT_TRUE(Send(c34, 1, Bits(800.0f)));
     EXPECT_EQ(doc.store.record.pressure, 800);
-    EXPECT_EQ(c34.MessageCountdown(), 0);  // messages given whole do not pause the search
 
     const std::string log = Log(SrsVariant::C34);
-    EXPECT_NE(log.find("00FF 16 030A32C0 0500 lat    51.00000     bad CRC\n"), std::string::npos);
-    EXPECT_NE(log.find("00FF 66 00000038 8E00 equipment  56     bad CRC\n"), std::string::npos);
+    EXPECT_NE(log.find("00FF 16 030A32C0 0543 lat    51.00000     bad CRC\n"), std::string::npos);
+    EXPECT_NE(log.find("00FF 66 00000038 8EC9 equipment  56     bad CRC\n"), std::string::npos);
     EXPECT_NE(log.find("press    0.0 hPa\n"), std::string::npos);
     EXPECT_EQ(c34.Counts().found, 7);
     EXPECT_EQ(c34.Counts().checkFailed, 2);
 
-    // C50: dropped without a line, the equipment code too.
+    // C50: dropped without a line, the equipment code too; the second check character counts
+    // as much as the first.
     SrsDecoder& c50 = Decoder(SrsVariant::C50);
     EXPECT_FALSE(Send(c50, 22, 510000000, true));
     EXPECT_FALSE(Send(c50, 102, 56, true));
+    std::vector<uint8_t> secondSpoilt = SrsModule::Characters({srs::kTypeLatitude, 510000000});
+    secondSpoilt[8] ^= 0x01;
+    EXPECT_FALSE(c50.DecodeMessage(secondSpoilt));
     EXPECT_EQ(c50.Latest().noPressure, 0);
     EXPECT_NEAR(doc.store.record.latitude, 48.508333, 1e-6);
     EXPECT_EQ(ReadText(doc.files.PathOf(SessionFile::SrsC50Log)), "");
-    EXPECT_EQ(c50.Counts().checkFailed, 2);
+    EXPECT_EQ(c50.Counts().checkFailed, 3);
     EXPECT_EQ(c50.Counts().ok, 0);
 }
 
@@ -226,10 +229,10 @@ TEST_F(SrsMessages, TheC50ReportsNoPressureAndSendsHumidity) {
     EXPECT_EQ(p.pointPtuRaw[0][8], 2745);
     EXPECT_EQ(doc.store.record.hardware, "undefined");  // no time message yet
     EXPECT_EQ(Log(SrsVariant::C50),
-              "00FF 01 44548000 1900 press    0.0 hPa\n"
-              "00FF 10 42360000 8800 RH   45.5 %\n"
-              "00FF 09 3FC00000 0800 unk [09] 1.500000 1069547520\n"
-              "00FF 18 00000064 7C00 alt    10.0 m\n");
+              "00FF 01 44548000 19EE press    0.0 hPa\n"
+              "00FF 10 42360000 8805 RH   45.5 %\n"
+              "00FF 09 3FC00000 0896 unk [09] 1.500000 1069547520\n"
+              "00FF 18 00000064 7C23 alt    10.0 m\n");
 
     // Without a running capture only the humidity (and the equipment code) is taken.
     doc.running = false;
@@ -271,13 +274,15 @@ struct SrsAudio : SrsMessages {
 
     std::vector<uint8_t> Render(const sondegen::SrsOptions& o, int seconds,
                                 std::vector<std::string>* truth, sondegen::Impairments imp = {},
-                                uint32_t seed = 1) {
+                                uint32_t seed = 1, double toneOffsetHz = 0) {
         const SrsModule module(o, model);
         sondegen::FskRenderer renderer(SrsModule::kBitRate, SrsModule::kGaussianBt, imp, seed);
-        renderer.SetTones({SrsModule::kToneOfOne, SrsModule::kToneOfZero});
+        renderer.SetTones(
+            {SrsModule::kToneOfOne + toneOffsetHz, SrsModule::kToneOfZero + toneOffsetHz});
+        if (imp.ebn0Db) renderer.LeaveHeadroom();
         std::vector<uint8_t> audio;
         renderer.Render(module.Bits(seconds, truth), seconds, {}, audio);
-        // The decoder reads two seconds behind: quiet air brings the last messages out.
+        // Quiet air after the last message, which is read a few bits after it ends.
         audio.resize(audio.size() + 5 * 48000, 128);
         return audio;
     }
@@ -341,6 +346,65 @@ TEST_F(SrsAudio, PointsDecodedAgainstNoise) {
         const int points = Decode(d, Render({}, 10, nullptr, imp, 9));
         EXPECT_GE(points, c.minPoints) << c.snrDb << " dB";
         EXPECT_LE(points, c.maxPoints) << c.snrDb << " dB";
+    }
+}
+
+// Weak signals at the Eb/N0 of the yield benchmark (6 kHz receiver low-pass): the share of the
+// messages sent that decode with a good check, each once.
+TEST_F(SrsAudio, MessagesDecodedAtWeakSignals) {
+    struct Case {
+        SrsVariant variant;
+        double ebn0Db;
+        double ppm;
+        double least;
+    };
+    const Case cases[] = {
+        {SrsVariant::C50, 12, 0, 0.96},    {SrsVariant::C34, 12, 0, 0.96},
+        {SrsVariant::C50, 10, 3000, 0.85}, {SrsVariant::C34, 10, -3000, 0.85},
+        {SrsVariant::C50, 14, 0, 0.99},
+    };
+    constexpr int kSeconds = 20;
+    for (const Case& c : cases) {
+        sondegen::SrsOptions o;
+        o.variant = KindOf(c.variant);
+        sondegen::Impairments imp;
+        imp.ebn0Db = c.ebn0Db;
+        imp.clockPpm = c.ppm;
+        imp.lowpassHz = 6000;
+        imp.lowpassOrder = 4;
+        const SrsModule module(o, model);
+        int sent = 0;
+        for (int k = 0; k < kSeconds; ++k)
+            sent += static_cast<int>(module.Messages(k).size());
+        SrsDecoder& d = Decoder(c.variant);
+        const FrameCounts before = d.Counts();
+        Decode(d, Render(o, kSeconds, nullptr, imp, 5));
+        const auto ok = static_cast<int>(d.Counts().ok - before.ok);
+        EXPECT_GE(ok, c.least * sent) << c.ebn0Db << " dB, " << c.ppm << " ppm";
+        EXPECT_LE(ok, sent) << c.ebn0Db << " dB: a message taken twice";
+    }
+}
+
+// A sonde whose tones are off their frequencies: beyond a few tens of hertz the phase no
+// longer runs on as the whole-character decision expects, and where it fails its check the
+// bit-by-bit decision is taken (without it not one message of 100 Hz off decodes).
+TEST_F(SrsAudio, TonesOffTheirFrequencies) {
+    struct Case {
+        double offsetHz;
+        int least;
+    };
+    const int sent = 6 * 10 + 2;
+    const Case cases[] = {{-100, sent - 1}, {-40, sent - 1}, {40, sent - 1}, {100, 50}};
+    for (const Case& c : cases) {
+        sondegen::Impairments imp;
+        imp.snrDb = 20;
+        imp.lowpassHz = 6000;
+        SrsDecoder& d = Decoder(SrsVariant::C34);
+        const FrameCounts before = d.Counts();
+        Decode(d, Render({}, 6, nullptr, imp, 3, c.offsetHz));
+        const auto ok = static_cast<int>(d.Counts().ok - before.ok);
+        EXPECT_GE(ok, c.least) << c.offsetHz << " Hz";
+        EXPECT_LE(ok, sent) << c.offsetHz << " Hz";
     }
 }
 

@@ -25,10 +25,12 @@ TEST(SondegenChecks, MeteomodemCheckWorkedByHand) {
         EXPECT_EQ(MeteomodemCheck(reference::Bytes(c.bytes)), c.check) << c.bytes.size();
 }
 
-TEST(SondegenChecks, SrsSumKeepsTheLowByte) {
+TEST(SondegenChecks, SrsFletcherWorkedByHand) {
     const auto& m = reference::kSrsAltitudeMessage;
     const uint32_t value = static_cast<uint32_t>(m[3]) << 24 | m[4] << 16 | m[5] << 8 | m[6];
-    EXPECT_EQ(SrsSum(m[2], value), m[7]);
+    const SrsCheck check = SrsFletcher(m[2], value);
+    EXPECT_EQ(check.sum, m[7]);
+    EXPECT_EQ(check.sumOfSums, m[8]);
 }
 
 TEST(SondegenWhitening, Rs41SequenceFromItsRecurrenceIsThePublishedOne) {

@@ -1,4 +1,4 @@
-// The audio-FSK front end of the iMet and SRS decoders: the audio is mixed down with a local
+// The audio-FSK front end of the iMet decoder: the audio is mixed down with a local
 // oscillator near the middle of the two tones and box-filtered; the change of the filtered
 // phase over a fixed lag, summed over a few samples, is negative for the lower tone and
 // positive for the higher one. The rings share one index; every call takes one sample and
