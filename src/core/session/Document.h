@@ -15,6 +15,7 @@
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/display/MapState.h"
 #include "core/display/SondeFinder.h"
+#include "core/display/ViewPainter.h"
 #include "core/gps/LocalGpsLink.h"
 #include "core/gps/NmeaOutput.h"
 #include "core/gps/Rs92GpsSolution.h"
@@ -136,6 +137,10 @@ class CTeltraceDoc {
 
     // Every view paints the document afresh.
     void UpdateAllViews();
+    // What the main view paints.
+    ViewSources ViewData() const {
+        return {settings, store, analogue, signalDisplay, map, DecoderFor(settings.decode)};
+    }
     // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
     // with the pointer actions, until then there is none to close.
     void CloseCursorDataWindow() {}

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/display/CommandTable.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/gps/SerialLink.h"
+#include "core/session/CommandTable.h"
 #include "support/MemorySerialPort.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
