@@ -70,6 +70,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     });
     // The outputs of a decoded fix; the publisher runs its steps in their fixed order. The
     // implausible measurements are counted before any other observer hears of the point.
+    publisher.Subscribe(FixStep::SessionFiles, &files);
     publisher.Subscribe(FixStep::Nmea, &nmea);
     publisher.Subscribe(FixStep::LiveKml, &googleEarth);
     publisher.Subscribe(FixStep::Finder, &finder);

@@ -71,7 +71,7 @@ class CTeltraceDoc {
     SondeStore store;
     AnalogueRecords analogue;
     SessionFiles files;
-    FixPublisher publisher{store.points};
+    FixPublisher publisher{store};
     TrackRegressions regressions;
     SondeFinder finder;
     SignalDisplay signalDisplay;
