@@ -79,6 +79,21 @@ void PointHistory::WriteSlot(int32_t n, const PointSlot& slot) {
     pointAuxHex[i] = slot.auxHex;
 }
 
+TrackPoint PointSlot::Track() const {
+    TrackPoint point;
+    point.frameNumber = frameNumber;
+    point.lat = lat;
+    point.lon = lon;
+    point.height = height;
+    point.residual = residual;
+    point.ptuRaw = ptuRaw;
+    point.statusOk = statusOk != 0;
+    point.ptuOk = ptuOk != 0;
+    point.gpsTimeOk = gpsTimeOk != 0;
+    point.positionOk = positionOk != 0;
+    return point;
+}
+
 TrackPoint PointHistory::SlotPoint(int n) const {
     const auto i = static_cast<size_t>(n);
     TrackPoint point;

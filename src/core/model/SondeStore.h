@@ -52,6 +52,9 @@ struct PointSlot {
     int16_t rsCorrected = 0;
     std::string auxHex;
 
+    // The slot as the track fits read it (PointHistory::SlotPoint of a stored one).
+    TrackPoint Track() const;
+
     // The six block-check flags, in the order an RS41 frame carries the blocks.
     void SetBlockFlags(bool status, bool ptu, bool gpsTime, bool gpsRaw, bool position, bool aux) {
         statusOk = status;
