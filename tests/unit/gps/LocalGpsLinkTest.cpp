@@ -108,6 +108,11 @@ TEST(LocalGpsLink, MissingPortShowsItsMessageAndLeavesTheToggleOn) {
     EXPECT_EQ(doc.localGps.DownloadAlmanac(), -1);
     EXPECT_EQ(doc.localGps.DownloadEphemeris(), -1);
     EXPECT_EQ(t.ui.messages.size(), 1u);
+    // Off and on again: the caller hears the reason from the toggle itself.
+    EXPECT_TRUE(doc.localGps.ToggleInput());
+    const PortResult reopened = doc.localGps.ToggleInput();
+    EXPECT_FALSE(reopened);
+    EXPECT_EQ(reopened.reason, "Error opening port");
 }
 
 TEST(LocalGpsLink, GpsMenuRules) {
