@@ -72,9 +72,14 @@ class CTeltraceDoc {
     AnalogueRecords analogue;
     SessionFiles files;
     FixPublisher publisher{store};
-    TrackRegressions regressions;
+
+  private:
+    // Before the outputs that are built on them.
+    TrackRegressions regressions_;
+    SignalDisplay signalDisplay_;
+
+  public:
     SondeFinder finder;
-    SignalDisplay signalDisplay;
     MapState map;
     Rs92GpsSolution gps;
     LiveGoogleEarth googleEarth;
@@ -83,14 +88,21 @@ class CTeltraceDoc {
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
-    // The pipeline is active / the audio input is capturing / a block is being decoded.
+    // The pipeline is active. Decoders read it as "a live capture"; benchmarks and tests set it
+    // to decode without a start.
     bool running = false;
-    bool capturing = false;
-    bool processingBusy = false;
+    // The audio input is capturing / a block is being decoded.
+    bool Capturing() const { return capturing_; }
+    bool ProcessingBusy() const { return processingBusy_; }
     // When the last capture start happened (seconds since 1970).
-    int64_t captureStartTime = 0;
+    int64_t CaptureStartTime() const { return captureStartTime_; }
     // The T-phi command was given with the Ctrl key held: an option of the diagram views.
-    bool diagramControlOption = false;
+    bool DiagramControlOption() const { return diagramControlOption_; }
+    void SetDiagramControlOption(bool on) { diagramControlOption_ = on; }
+    // The climb, wind and landing fits over the stored points.
+    TrackRegressions& Regressions() { return regressions_; }
+    // The signal traces the decoders leave for the signal views.
+    const SignalDisplay& Signals() const { return signalDisplay_; }
 
     // Swaps the audio source (sound card, pipe, socket) while stopped, and refreshes the
     // device table from it.
@@ -139,7 +151,7 @@ class CTeltraceDoc {
     void UpdateAllViews();
     // What the main view paints.
     ViewSources ViewData() const {
-        return {settings, store, analogue, signalDisplay, map, DecoderFor(settings.decode)};
+        return {settings, store, analogue, signalDisplay_, map, DecoderFor(settings.decode)};
     }
     // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
     // with the pointer actions, until then there is none to close.
@@ -172,6 +184,10 @@ class CTeltraceDoc {
     SettingsStore* settingsStore_;
     bool saveSettingsAtExit_;
     bool closing_ = false;  // the document is being destroyed
+    bool capturing_ = false;
+    bool processingBusy_ = false;
+    int64_t captureStartTime_ = 0;
+    bool diagramControlOption_ = false;
     AudioInput* soundCard_;
     std::function<std::unique_ptr<AudioInput>(const std::string&)> openFileSource_;
     std::unique_ptr<AudioInput> fileSource_;
