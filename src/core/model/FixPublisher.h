@@ -3,10 +3,10 @@
 // told - and hands it to the FixPublisher, which runs the steps once and always in the same
 // order: store point, current-sonde record, session files, NMEA, live KML, Memory-Map, finder
 // target, information window, and last the point counter and the observers of a completed
-// point. Outputs subscribe to a step; the document wires the concrete
-// ones, so a decoder knows none of them. Signal traces for the signal views go through
-// SignalTraces, beside this. Owned by the document; main thread only; subscribers outlive it
-// or unsubscribe.
+// point. The session files and the outputs subscribe to a step; the document wires the
+// concrete ones, so a decoder knows none of them. Signal traces for the signal views go
+// through SignalDisplay, beside this. Owned by the document; main thread only; subscribers
+// outlive it or unsubscribe.
 #pragma once
 
 #include <array>

@@ -1,8 +1,8 @@
 // CTeltraceDoc: the program's one document. It owns the settings, the flight's store, the
-// analogue records, the session files, the frame outputs, the decoders (one per mode, from
-// the registry) and the capture pipeline, and it runs the start and stop of decoding and the
-// two periodic ticks. The GUI, the command-line runner and the tests each build one with
-// their own UiHost, Clock, SettingsStore and AudioInput.
+// analogue records, the session files, the publisher of decoded fixes and its outputs, the
+// decoders (one per mode, from the registry) and the capture pipeline, and it runs the start
+// and stop of decoding and the two periodic ticks. The GUI, the command-line runner and the
+// tests each build one with their own UiHost, Clock, SettingsStore and AudioInput.
 #pragma once
 
 #include <array>
