@@ -179,7 +179,7 @@ void FullHistoryGraph(benchmark::State& state) {
     for (auto _ : state) {
         QPainter painter(&image);
         QtCanvas canvas(painter);
-        PaintView(canvas, doc, image.width(), image.height());
+        PaintView(canvas, doc.ViewData(), image.width(), image.height());
     }
 }
 // RS41 channel graph (round dots), RS92 rescaled graph with the auxiliary words and barbs

@@ -39,8 +39,8 @@ class FamilyFuzzRig {
     FamilyFuzzRig& operator=(const FamilyFuzzRig&) = delete;
 
     DecoderContext Context() {
-        return {doc_.store, doc_.settings, doc_.files, doc_.publisher,     doc_.regressions,
-                clock_,     ui_,           live_,      doc_.signalDisplay, doc_.analogue};
+        return {doc_.store, doc_.settings, doc_.files, doc_.publisher, doc_.Regressions(),
+                clock_,     ui_,           live_,      signalDisplay_, doc_.analogue};
     }
     CTeltraceDoc& Doc() { return doc_; }
     void SetMode(DecoderMode mode) { doc_.settings.decode = static_cast<int32_t>(mode); }
@@ -49,7 +49,8 @@ class FamilyFuzzRig {
     HeadlessUiHost ui_;
     ManualClock clock_;
     CTeltraceDoc doc_;
-    bool live_ = true;  // frames as from a live capture, so that every output step runs
+    SignalDisplay signalDisplay_;  // the traces are the rig's: nothing paints them
+    bool live_ = true;             // frames as from a live capture, so that every output step runs
     std::filesystem::path logs_;
 };
 

@@ -3,7 +3,7 @@
 
 Reads every `#include "core/<folder>/..."` line under src/core, builds the graph of folders
 (decoders/<family> and decoders/common count as part of decoders), and fails when a circle
-exists (beyond the known back edges listed below) or when the data model includes anything above
+exists or when the data model includes anything above
 it. `--graph` prints the edges with
 their include counts.
 """
@@ -13,10 +13,6 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([A-Za-z0-9_]+)/')
-# Include edges that still close a circle and are waiting to be removed; a circle made of other
-# edges fails. The painters and the command table read the whole document, which owns the
-# finder's and the map's state.
-KNOWN_BACK_EDGES = {("session", "display")}
 # The data model sits at the bottom: besides itself it may use only the plain helpers and the
 # narrow interfaces.
 MODEL_MAY_INCLUDE = {"model", "util", "interfaces"}
@@ -77,8 +73,6 @@ def main():
     args = parser.parse_args()
     core = pathlib.Path(args.core)
     edges = folder_graph(core)
-    for edge in KNOWN_BACK_EDGES:
-        edges.pop(edge, None)
     nodes = {a for a, _ in edges} | {b for _, b in edges}
     if args.graph:
         for (a, b), files in sorted(edges.items()):

@@ -202,7 +202,8 @@ void CMainFrame::Run(CommandId id) {
     const Command& c = CommandOf(id);
     if (CommandEnabled(c, doc_)) {
         if (id == CommandId::ViewTphiGraph) {
-            doc_.diagramControlOption = QGuiApplication::keyboardModifiers() & Qt::ControlModifier;
+            doc_.SetDiagramControlOption(QGuiApplication::keyboardModifiers() &
+                                         Qt::ControlModifier);
         }
         if (c.run) {
             c.run(doc_);

@@ -7,7 +7,7 @@
 #include <QMainWindow>
 #include <map>
 
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 
 class QAction;
 

@@ -60,7 +60,7 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
         QPainter painter(&image);
         painter.setFont(font());
         QtCanvas canvas(painter);
-        PaintView(canvas, doc_, width(), height());
+        PaintView(canvas, doc_.ViewData(), width(), height());
     }
     QPainter screen(this);
     screen.drawImage(0, 0, image);

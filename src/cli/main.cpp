@@ -260,9 +260,8 @@ int Run(const CliOptions& o) {
         doc.settings.gpsOutPort = port.port;
         doc.settings.gpsOutRate = port.rate;
         doc.settings.gpsOutEnable = 0;
-        doc.nmea.Toggle();
-        if (!doc.nmea.PortOpen()) {
-            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.nmeaOut + ")");
+        if (const PortResult opened = doc.nmea.Toggle(); !opened) {
+            return Fail(kExitInput, Cp1252ToUtf8(opened.reason) + " (" + *o.nmeaOut + ")");
         }
     }
     if (o.gpsIn) {
@@ -270,9 +269,8 @@ int Run(const CliOptions& o) {
         if (!port.error.empty()) return Fail(kExitUsage, port.error);
         doc.settings.gpsPort = port.port;
         doc.settings.gpsRate = port.rate;
-        doc.localGps.ToggleInput();
-        if (!doc.localGps.PortOpen()) {
-            return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.gpsIn + ")");
+        if (const PortResult opened = doc.localGps.ToggleInput(); !opened) {
+            return Fail(kExitInput, Cp1252ToUtf8(opened.reason) + " (" + *o.gpsIn + ")");
         }
     }
 

@@ -1,7 +1,8 @@
 // One decoder with just its context - store, settings, session files, the publisher of its
 // fixes, the regressions, a manual clock and a headless interface - and no document, so that a
-// decoder test builds and reads like the decoder alone. The information window step counts
-// into `ui`; a test subscribes whatever else it wants to hear of.
+// decoder test builds and reads like the decoder alone. The session files hear of every fix,
+// the information window step counts into `ui`; a test subscribes whatever else it wants to hear
+// of.
 #pragma once
 
 #include <utility>
@@ -36,7 +37,7 @@ struct DecoderRig {
     SondeStore store;
     AnalogueRecords analogue;
     SessionFiles files{settings, store.flight, clock};
-    FixPublisher publisher{store.points};
+    FixPublisher publisher{store};
     TrackRegressions regressions{store, settings.decode, TrackRulesOf, settings.launchLat, {}};
     SignalDisplay signalDisplay;
     bool running = false;
@@ -50,6 +51,7 @@ struct DecoderRig {
         settings.decode = static_cast<int32_t>(mode);
         // Session files go into a folder of the test's own, never the working directory.
         settings.logDirectory = logs.slashed();
+        publisher.Subscribe(FixStep::SessionFiles, &files);
         publisher.Subscribe(FixStep::InfoWindow, &infoWindow);
         return context;
     }

@@ -15,7 +15,7 @@
 #include "app/CTeltraceView.h"
 #include "app/TeltraceApp.h"
 #include "core/decoders/DecoderRegistry.h"
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 #include "core/session/Document.h"
 
 namespace {

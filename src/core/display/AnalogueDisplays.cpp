@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/display/ViewDisplays.h"
-#include "core/session/Document.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -176,19 +175,19 @@ void Graph(GraphPaint& g, const AnalogueRecords& records, bool kl, ViewMode mode
 
 }  // namespace
 
-void PaintAnalogueDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+void PaintAnalogueDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily family,
                           ViewMode mode) {
     const bool kl = family == DisplayFamily::AnalogueRs92Kl;
     switch (mode) {
         case ViewMode::FreqTable:
         case ViewMode::ParmTable:
-            Table(g, doc.analogue, kl, mode);
+            Table(g, data.analogue, kl, mode);
             break;
         case ViewMode::FreqGraph:
         case ViewMode::ParmGraph:
         case ViewMode::MedianFreqGraph:
         case ViewMode::MedianParmGraph:
-            Graph(g, doc.analogue, kl, mode);
+            Graph(g, data.analogue, kl, mode);
             break;
         default:
             break;

@@ -7,7 +7,6 @@
 #include "core/decoders/DecoderRegistry.h"
 #include "core/display/ViewDisplays.h"
 #include "core/display/WindBarb.h"
-#include "core/session/Document.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -103,10 +102,10 @@ void RawTable(GraphPaint& g, const PointHistory& points, int n) {
 // View modes 3 and 4 (referenced values) and 5 (rescaled by the plot limits). Only the modes
 // whose descriptor asks for the channel legend (the RS92's) have a legend and dots; every mode
 // shows the wind barbs.
-void ParameterGraph(GraphPaint& g, const CTeltraceDoc& doc, int n, bool rescaled) {
-    const PointHistory& points = doc.store.points;
-    const Settings& s = doc.settings;
-    const FamilyDescriptor* family = FindFamily(doc.settings.decode);
+void ParameterGraph(GraphPaint& g, const ViewSources& data, int n, bool rescaled) {
+    const PointHistory& points = data.store.points;
+    const Settings& s = data.settings;
+    const FamilyDescriptor* family = FindFamily(data.settings.decode);
     const bool channelLegend = family && family->rawChannelLegend;
     g.Title(rescaled ? kRescaledTitle : kParameterTitle);
     g.Hint(true);
@@ -141,7 +140,7 @@ void ParameterGraph(GraphPaint& g, const CTeltraceDoc& doc, int n, bool rescaled
                          points.windProfileSpeed[slot]);
         }
     }
-    g.BurstLine(doc.store.flight.burstPoint, n);
+    g.BurstLine(data.store.flight.burstPoint, n);
 }
 
 void SatellitesGraph(GraphPaint& g, const PointHistory& points, int n, int32_t burstPoint,
@@ -170,8 +169,8 @@ void SatellitesGraph(GraphPaint& g, const PointHistory& points, int n, int32_t b
 
 }  // namespace
 
-void PaintGeneralDigitalDisplay(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode) {
-    const PointHistory& points = doc.store.points;
+void PaintGeneralDigitalDisplay(GraphPaint& g, const ViewSources& data, ViewMode mode) {
+    const PointHistory& points = data.store.points;
     const int n = PointCount(points);
     if (n == 0) return;
     switch (mode) {
@@ -180,23 +179,23 @@ void PaintGeneralDigitalDisplay(GraphPaint& g, const CTeltraceDoc& doc, ViewMode
             break;
         case ViewMode::ParmTable:
         case ViewMode::FreqGraph:
-            ParameterGraph(g, doc, n, false);
+            ParameterGraph(g, data, n, false);
             break;
         case ViewMode::ParmGraph:
-            ParameterGraph(g, doc, n, true);
+            ParameterGraph(g, data, n, true);
             break;
         case ViewMode::MedianFreqGraph:
-            SatellitesGraph(g, points, n, doc.store.flight.burstPoint, kPseudoranges);
+            SatellitesGraph(g, points, n, data.store.flight.burstPoint, kPseudoranges);
             break;
         case ViewMode::MedianParmGraph:
-            SatellitesGraph(g, points, n, doc.store.flight.burstPoint, kCarriers);
+            SatellitesGraph(g, points, n, data.store.flight.burstPoint, kCarriers);
             break;
         default:
             break;
     }
 }
 
-void PaintM10Display(GraphPaint& g, const CTeltraceDoc& doc) {
+void PaintM10Display(GraphPaint& g, const ViewSources& data) {
     // Temperature -80 .. +40 degC, humidity 0 .. 100 %, height 0 .. 34000 m.
     constexpr double kTemperatureFloor = -80;
     constexpr double kTemperatureSpan = 120;
@@ -209,7 +208,7 @@ void PaintM10Display(GraphPaint& g, const CTeltraceDoc& doc) {
                                        {"Channel 2 Humidity", kHumidityColour},
                                        {"Channel 6 Altitude", kHeightColour}};
 
-    const PointHistory& points = doc.store.points;
+    const PointHistory& points = data.store.points;
     const int n = PointCount(points);
     g.Title(kParameterTitle);
     g.Hint(true);
@@ -228,10 +227,10 @@ void PaintM10Display(GraphPaint& g, const CTeltraceDoc& doc) {
                          points.pointWindSpeed[At(i)]);
         }
     }
-    g.BurstLine(doc.store.flight.burstPoint, n);
+    g.BurstLine(data.store.flight.burstPoint, n);
 }
 
-void PaintFamilyGraph(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family) {
+void PaintFamilyGraph(GraphPaint& g, const ViewSources& data, DisplayFamily family) {
     std::span<const std::string_view> labels;
     switch (family) {
         case DisplayFamily::Dfm06:
@@ -248,8 +247,8 @@ void PaintFamilyGraph(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily fami
         default:
             return;
     }
-    const PointHistory& points = doc.store.points;
-    const Settings& s = doc.settings;
+    const PointHistory& points = data.store.points;
+    const Settings& s = data.settings;
     const int n = PointCount(points);
     g.Title(kRescaledTitle);
     g.Hint(true);
@@ -266,7 +265,7 @@ void PaintFamilyGraph(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily fami
             g.Dot(x, g.YOfShare(v), kChannelColours[k], shape);
         }
     }
-    g.BurstLine(doc.store.flight.burstPoint, n);
+    g.BurstLine(data.store.flight.burstPoint, n);
 }
 
 }  // namespace teltrace

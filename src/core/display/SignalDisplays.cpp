@@ -5,7 +5,6 @@
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/SampleDecoder.h"
 #include "core/display/ViewDisplays.h"
-#include "core/session/Document.h"
 
 namespace teltrace {
 
@@ -38,12 +37,12 @@ void RawSignal(GraphPaint& g, const SignalDisplay& s) {
     RingTrace(g, s.raw.entries, kShortTrace, kUp);
 }
 
-void Rs41Signal(GraphPaint& g, const CTeltraceDoc& doc) {
+void Rs41Signal(GraphPaint& g, const ViewSources& data) {
     g.Title(kRawTitle);
     g.canvas.SetPen(kBlack, 1);
     g.canvas.Line(0, kBaseline, kShortTrace, kBaseline);
-    RingTrace(g, doc.signalDisplay.raw.entries, kShortTrace, kUp);
-    const SampleDecoder* decoder = doc.DecoderFor(doc.settings.decode);
+    RingTrace(g, data.signal.raw.entries, kShortTrace, kUp);
+    const SampleDecoder* decoder = data.decoder;
     if (!decoder) return;
     const std::span<const int32_t> edge = decoder->Trace(DecoderTrace::SpeakerEdge);
     const std::span<const int32_t> threshold = decoder->Trace(DecoderTrace::SpeakerThreshold);
@@ -58,12 +57,12 @@ void Rs41Signal(GraphPaint& g, const CTeltraceDoc& doc) {
 
 // The general digital family's mode 1: the processed signal, with the M10 pilot's raw and
 // threshold rings over it.
-void ProcessedSignal(GraphPaint& g, const CTeltraceDoc& doc) {
-    const SignalDisplay& s = doc.signalDisplay;
+void ProcessedSignal(GraphPaint& g, const ViewSources& data) {
+    const SignalDisplay& s = data.signal;
     g.Title(kRawTitle);
     g.canvas.SetPen(kBlack, 1);
     RingTrace(g, s.processed.entries, kLongTrace, kUp);
-    const FamilyDescriptor* family = FindFamily(doc.settings.decode);
+    const FamilyDescriptor* family = FindFamily(data.settings.decode);
     if (!family || !family->pilotSignalTraces) return;
     g.canvas.SetPen(kOrange, kTracePenWidth);
     RingTrace(g, s.raw.entries, kLongTrace, kUp);
@@ -73,9 +72,9 @@ void ProcessedSignal(GraphPaint& g, const CTeltraceDoc& doc) {
 
 }  // namespace
 
-void PaintSignalDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+void PaintSignalDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily family,
                         ViewMode mode) {
-    const SignalDisplay& s = doc.signalDisplay;
+    const SignalDisplay& s = data.signal;
     const bool filtered = mode == ViewMode::FilteredSignal;
     switch (family) {
         case DisplayFamily::AnalogueRs80:
@@ -90,13 +89,13 @@ void PaintSignalDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily fa
             return;
         case DisplayFamily::GeneralDigital:
             if (filtered) {
-                ProcessedSignal(g, doc);
+                ProcessedSignal(g, data);
             } else {
                 RawSignal(g, s);
             }
             return;
         case DisplayFamily::Rs41:
-            Rs41Signal(g, doc);
+            Rs41Signal(g, data);
             return;
         case DisplayFamily::M10:
         case DisplayFamily::Dfm06:

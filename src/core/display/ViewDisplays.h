@@ -4,22 +4,25 @@
 
 #include "core/display/GraphPaint.h"
 #include "core/display/ViewModes.h"
+#include "core/display/ViewPainter.h"
+#include "core/model/AnalogueRecords.h"
+#include "core/model/Settings.h"
+#include "core/model/SignalDisplay.h"
+#include "core/model/SondeStore.h"
 
 namespace teltrace {
 
-class CTeltraceDoc;
-
 // View modes 0 and 1 of every family.
-void PaintSignalDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+void PaintSignalDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily family,
                         ViewMode mode);
 // The analogue families' tables (modes 2, 3) and graphs (modes 4 .. 7).
-void PaintAnalogueDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+void PaintAnalogueDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily family,
                           ViewMode mode);
 // The general digital table, parameter graphs and satellite graphs (modes 2 .. 7).
-void PaintGeneralDigitalDisplay(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode);
+void PaintGeneralDigitalDisplay(GraphPaint& g, const ViewSources& data, ViewMode mode);
 // The M10/M20 graph of temperature, humidity and height (modes 4 .. 7).
-void PaintM10Display(GraphPaint& g, const CTeltraceDoc& doc);
+void PaintM10Display(GraphPaint& g, const ViewSources& data);
 // The rescalable raw channel graph of the DFM, SRS-C34, RS41 and iMet families (mode 5).
-void PaintFamilyGraph(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family);
+void PaintFamilyGraph(GraphPaint& g, const ViewSources& data, DisplayFamily family);
 
 }  // namespace teltrace

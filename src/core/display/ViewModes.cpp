@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "core/decoders/DecoderRegistry.h"
-#include "core/session/Document.h"
 
 namespace teltrace {
 
@@ -100,12 +99,6 @@ std::string_view ViewMenuText(int32_t viewMode, int32_t decoderMode) {
     if (viewMode < 0 || viewMode >= static_cast<int32_t>(kMenuTexts.size())) return {};
     const MenuTexts& texts = kMenuTexts[static_cast<size_t>(viewMode)];
     return IsAnalogueMode(decoderMode) ? texts.analogue : texts.digital;
-}
-
-void SetViewMode(CTeltraceDoc& doc, ViewMode mode) {
-    if (mode != ViewMode::Wind) doc.CloseCursorDataWindow();
-    doc.settings.viewState = static_cast<int32_t>(mode);
-    doc.UpdateAllViews();
 }
 
 }  // namespace teltrace

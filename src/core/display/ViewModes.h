@@ -9,8 +9,6 @@
 
 namespace teltrace {
 
-class CTeltraceDoc;
-
 enum class ViewMode : int32_t {
     RawSignal = 0,
     FilteredSignal = 1,
@@ -39,9 +37,5 @@ bool FamilyDrawsDiagram(DisplayFamily family, int32_t viewMode);
 
 // The menu text of a view mode's entry in a decoder mode.
 std::string_view ViewMenuText(int32_t viewMode, int32_t decoderMode);
-
-// The view-mode commands: every one but the wind diagram's closes the cursor data window
-// first; then the mode is set and every view redraws.
-void SetViewMode(CTeltraceDoc& doc, ViewMode mode);
 
 }  // namespace teltrace

@@ -5,7 +5,6 @@
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/display/ViewDisplays.h"
-#include "core/session/Document.h"
 
 namespace teltrace {
 
@@ -13,36 +12,36 @@ namespace {
 
 constexpr std::string_view kCalibrationIncomplete = "Calibration data not yet fully received";
 
-void PaintFamilyDisplay(GraphPaint& g, const CTeltraceDoc& doc, DisplayFamily family,
+void PaintFamilyDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily family,
                         ViewMode mode) {
     if (mode == ViewMode::RawSignal || mode == ViewMode::FilteredSignal) {
-        PaintSignalDisplay(g, doc, family, mode);
+        PaintSignalDisplay(g, data, family, mode);
         return;
     }
     switch (family) {
         case DisplayFamily::AnalogueRs80:
         case DisplayFamily::AnalogueRs92Kl:
-            PaintAnalogueDisplay(g, doc, family, mode);
+            PaintAnalogueDisplay(g, data, family, mode);
             break;
         case DisplayFamily::GeneralDigital:
-            PaintGeneralDigitalDisplay(g, doc, mode);
+            PaintGeneralDigitalDisplay(g, data, mode);
             break;
         case DisplayFamily::M10:
-            PaintM10Display(g, doc);
+            PaintM10Display(g, data);
             break;
         case DisplayFamily::Dfm06:
         case DisplayFamily::SrsC34:
         case DisplayFamily::Rs41:
         case DisplayFamily::Imet:
         case DisplayFamily::Dfm09:
-            PaintFamilyGraph(g, doc, family);
+            PaintFamilyGraph(g, data, family);
             break;
     }
 }
 
 // The thermodynamic and wind diagrams are not drawn yet: their title, and whether the
 // sonde's calibration (which their values need) is still incomplete.
-void PaintDiagram(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode) {
+void PaintDiagram(GraphPaint& g, const ViewSources& data, ViewMode mode) {
     switch (mode) {
         case ViewMode::TphiGraph:
             g.Title("Temp, Humid. vs. Pressure");
@@ -57,7 +56,7 @@ void PaintDiagram(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode) {
             return;
     }
     // Analogue sondes send no calibration.
-    if (IsDigitalMode(doc.settings.decode) && !doc.store.calibration.Complete()) {
+    if (IsDigitalMode(data.settings.decode) && !data.store.calibration.Complete()) {
         const TextExtent extent = g.canvas.MeasureText(kCalibrationIncomplete);
         g.Text((g.width - extent.width) / 2, (g.height - extent.height) / 2,
                kCalibrationIncomplete);
@@ -66,7 +65,7 @@ void PaintDiagram(GraphPaint& g, const CTeltraceDoc& doc, ViewMode mode) {
 
 }  // namespace
 
-void PaintView(Canvas& canvas, const CTeltraceDoc& doc, int width, int height) {
+void PaintView(Canvas& canvas, const ViewSources& data, int width, int height) {
     canvas.FillRect(0, 0, width, height, kViewBackground);
     canvas.SetTextBackground(kWhite);
     canvas.SetTextColour(kBlack);
@@ -74,19 +73,20 @@ void PaintView(Canvas& canvas, const CTeltraceDoc& doc, int width, int height) {
     canvas.SetNoBrush();
     GraphPaint g(canvas, width, height);
 
-    const int32_t view = doc.settings.viewState;
-    const DisplayFamilies families = DisplayFamiliesOf(doc.settings.decode);
+    const int32_t view = data.settings.viewState;
+    const DisplayFamilies families = DisplayFamiliesOf(data.settings.decode);
     bool diagram = false;
     for (int f = 0; f < families.count; ++f) {
         if (FamilyDrawsDisplay(families.family[f], view)) {
-            PaintFamilyDisplay(g, doc, families.family[f], static_cast<ViewMode>(view));
+            PaintFamilyDisplay(g, data, families.family[f], static_cast<ViewMode>(view));
         }
         diagram = diagram || FamilyDrawsDiagram(families.family[f], view);
     }
     // Two families showing the same diagram show it once.
-    if (diagram) PaintDiagram(g, doc, static_cast<ViewMode>(view));
+    if (diagram) PaintDiagram(g, data, static_cast<ViewMode>(view));
     // Every digital family shows the same map.
-    if (MapShown(doc.settings)) PaintMap(canvas, width, height, doc.map, doc.settings, doc.store);
+    if (MapShown(data.settings))
+        PaintMap(canvas, width, height, data.map, data.settings, data.store);
 }
 
 }  // namespace teltrace

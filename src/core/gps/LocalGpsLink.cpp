@@ -115,21 +115,23 @@ int32_t Signed(uint32_t value, int bits) {
 
 }  // namespace
 
-void LocalGpsLink::ToggleInput() {
+PortResult LocalGpsLink::ToggleInput() {
     inputEnabled_ = !inputEnabled_;
     ctx_.flight.localGpsOn = inputEnabled_;
     if (!inputEnabled_) {
         Close();
-        return;
+        return {};
     }
-    port_ = OpenGpsPort(ctx_.ports, ctx_.settings.gpsPort, ctx_.settings.gpsRate, SerialTimeouts{},
-                        ctx_.ui);
+    OpenedPort opened = OpenGpsPort(ctx_.ports, ctx_.settings.gpsPort, ctx_.settings.gpsRate,
+                                    SerialTimeouts{}, ctx_.ui);
+    port_ = std::move(opened.port);
     if (!port_) {
         ctx_.gpsArmed = 0;
-        return;
+        return opened.result;
     }
     count_ = 0;
     almanacMode_ = false;
+    return {};
 }
 
 void LocalGpsLink::Close() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/gps/SerialLink.h"
 #include "core/interfaces/SerialPort.h"
 #include "core/model/SondeStore.h"
 
@@ -59,8 +60,9 @@ class LocalGpsLink {
     int EphemerisMessages() const { return ephemerisMessages_; }
     int EphemerisSatellites() const { return ephemerisSatellites_; }
 
-    // "GPS input enable": opens the port when it turns on, flushes and closes it when off.
-    void ToggleInput();
+    // "GPS input enable": opens the port when it turns on, flushes and closes it when off; says
+    // why the port did not open.
+    PortResult ToggleInput();
     // Reads what the receiver has sent and parses it (the pipeline calls it after each block).
     void PollGpsInput();
     // One received byte.

@@ -75,16 +75,19 @@ void NmeaOutput::FixPublished(const DecodedFix& fix) {
                       fix.direction, fix.speed, fix.nmeaResidual, count});
 }
 
-void NmeaOutput::Toggle() {
+PortResult NmeaOutput::Toggle() {
     settings_.gpsOutEnable = settings_.gpsOutEnable ? 0 : 1;
     if (!settings_.gpsOutEnable) {
         Close();
-        return;
+        return {};
     }
     SerialTimeouts timeouts;
     timeouts.writeTotalMs = kOutputWriteTimeoutMs;
-    port_ = OpenGpsPort(ports_, settings_.gpsOutPort, settings_.gpsOutRate, timeouts, ui_);
+    OpenedPort opened =
+        OpenGpsPort(ports_, settings_.gpsOutPort, settings_.gpsOutRate, timeouts, ui_);
+    port_ = std::move(opened.port);
     if (!port_) gpsArmed_ = 0;
+    return opened.result;
 }
 
 void NmeaOutput::SendNmeaPosition(const NmeaFix& fix) {

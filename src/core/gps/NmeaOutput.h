@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gps/SerialLink.h"
 #include "core/interfaces/SerialPort.h"
 #include "core/model/FixPublisher.h"
 
@@ -39,8 +40,9 @@ class NmeaOutput final : public FixSubscriber {
                SerialPortFactory* ports)
         : settings_(settings), gpsArmed_(gpsArmed), ui_(ui), clock_(clock), ports_(ports) {}
 
-    // "GPS output enable": flips GpsOutEnable, opening or closing the port.
-    void Toggle();
+    // "GPS output enable": flips GpsOutEnable, opening or closing the port; says why the port
+    // did not open.
+    PortResult Toggle();
     bool Enabled() const;
     bool PortOpen() const { return port_ != nullptr; }
     void SendNmeaPosition(const NmeaFix& fix);

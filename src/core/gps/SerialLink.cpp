@@ -1,6 +1,7 @@
 #include "core/gps/SerialLink.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/interfaces/UiHost.h"
 
@@ -35,25 +36,27 @@ std::string_view AfterDollar(std::string_view sentence) {
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenGpsPort(SerialPortFactory* factory, int port, int rate,
-                                        const SerialTimeouts& timeouts, UiHost& ui) {
+OpenedPort OpenGpsPort(SerialPortFactory* factory, int port, int rate,
+                       const SerialTimeouts& timeouts, UiHost& ui) {
     std::unique_ptr<SerialPort> serial = factory ? factory->Create() : nullptr;
     const SerialOpenResult result =
         serial ? serial->Open(port, rate, timeouts) : SerialOpenResult::OpenFailed;
+    std::string_view reason;
     switch (result) {
         case SerialOpenResult::Ok:
-            return serial;
+            return {std::move(serial), {}};
         case SerialOpenResult::BadLineSettings:
-            ui.messageBox(kBuildLineSettingsFailed);
+            reason = kBuildLineSettingsFailed;
             break;
         case SerialOpenResult::OpenFailed:
-            ui.messageBox(kOpenPortFailed);
+            reason = kOpenPortFailed;
             break;
         case SerialOpenResult::SettingsFailed:
-            ui.messageBox(kSetLineSettingsFailed);
+            reason = kSetLineSettingsFailed;
             break;
     }
-    return nullptr;
+    ui.messageBox(reason);
+    return {nullptr, {false, std::string(reason)}};
 }
 
 std::string NmeaChecksumSuffix(std::string_view sentence) {

@@ -20,10 +20,23 @@ inline constexpr std::string_view kBuildLineSettingsFailed = "BuildCommDCB faile
 inline constexpr std::string_view kOpenPortFailed = "Error opening port";
 inline constexpr std::string_view kSetLineSettingsFailed = "Error setting comm state";
 
-// Opens `port` at `rate`; on failure shows the failure's message and gives nothing (callers
+// How switching a port on went: the reason is the message the user was shown (empty when the
+// port opened, or when it was switched off).
+struct PortResult {
+    bool ok = true;
+    std::string reason;
+    explicit operator bool() const { return ok; }
+};
+
+struct OpenedPort {
+    std::unique_ptr<SerialPort> port;  // none: it did not open
+    PortResult result;
+};
+
+// Opens `port` at `rate`; on failure shows the failure's message and gives no port (callers
 // disarm GPS tracking). Without a factory no port can be opened.
-std::unique_ptr<SerialPort> OpenGpsPort(SerialPortFactory* factory, int port, int rate,
-                                        const SerialTimeouts& timeouts, UiHost& ui);
+OpenedPort OpenGpsPort(SerialPortFactory* factory, int port, int rate,
+                       const SerialTimeouts& timeouts, UiHost& ui);
 
 // "*hh\r\n": the exclusive-or of every character after the leading '$' (up to an '*', if any).
 std::string NmeaChecksumSuffix(std::string_view sentence);

@@ -7,6 +7,93 @@ namespace teltrace {
 
 PointHistory::PointHistory() : pointSerial(kPointCapacity), pointAuxHex(kPointCapacity) {}
 
+PointSlot PointHistory::ReadSlot(int32_t n) const {
+    const auto i = static_cast<size_t>(n);
+    PointSlot slot;
+    slot.frameNumber = pointFrameNumber[i];
+    slot.gpsTowMs = pointGpsTowMs[i];
+    slot.hourOfDay = pointHourOfDay[i];
+    slot.lat = pointLat[i];
+    slot.lon = pointLon[i];
+    slot.height = pointHeight[i];
+    slot.residual = pointResidual[i];
+    slot.windDir = pointWindDir[i];
+    slot.windSpeed = pointWindSpeed[i];
+    slot.climb = pointClimb[i];
+    slot.temperature = pointTemperature[i];
+    slot.humiditySensorTemp = pointHumiditySensorTemp[i];
+    slot.humidity = pointHumidity[i];
+    slot.pressure = pointPressure[i];
+    slot.ptuRaw = pointPtuRaw[i];
+    slot.ptuAux = pointPtuAux[i];
+    slot.gpsRaw32 = pointGpsRaw32[i];
+    slot.gpsRaw24 = pointGpsRaw24[i];
+    slot.satNumber = pointSatNumber[i];
+    slot.satLevel = pointSatLevel[i];
+    slot.gpsRaw8 = pointGpsRaw8[i];
+    slot.aux64 = pointAux64[i];
+    slot.statusOk = pointStatusOk[i];
+    slot.ptuOk = pointPtuOk[i];
+    slot.gpsTimeOk = pointGpsTimeOk[i];
+    slot.gpsRawOk = pointGpsRawOk[i];
+    slot.positionOk = pointPositionOk[i];
+    slot.auxOk = pointAuxOk[i];
+    slot.rsCorrected = pointRsCorrected[i];
+    slot.serial = pointSerial[i];
+    slot.auxHex = pointAuxHex[i];
+    return slot;
+}
+
+void PointHistory::WriteSlot(int32_t n, const PointSlot& slot) {
+    const auto i = static_cast<size_t>(n);
+    pointFrameNumber[i] = slot.frameNumber;
+    pointGpsTowMs[i] = slot.gpsTowMs;
+    pointHourOfDay[i] = slot.hourOfDay;
+    pointLat[i] = slot.lat;
+    pointLon[i] = slot.lon;
+    pointHeight[i] = slot.height;
+    pointResidual[i] = slot.residual;
+    pointWindDir[i] = slot.windDir;
+    pointWindSpeed[i] = slot.windSpeed;
+    pointClimb[i] = slot.climb;
+    pointTemperature[i] = slot.temperature;
+    pointHumiditySensorTemp[i] = slot.humiditySensorTemp;
+    pointHumidity[i] = slot.humidity;
+    pointPressure[i] = slot.pressure;
+    pointPtuRaw[i] = slot.ptuRaw;
+    pointPtuAux[i] = slot.ptuAux;
+    pointGpsRaw32[i] = slot.gpsRaw32;
+    pointGpsRaw24[i] = slot.gpsRaw24;
+    pointSatNumber[i] = slot.satNumber;
+    pointSatLevel[i] = slot.satLevel;
+    pointGpsRaw8[i] = slot.gpsRaw8;
+    pointAux64[i] = slot.aux64;
+    pointStatusOk[i] = slot.statusOk;
+    pointPtuOk[i] = slot.ptuOk;
+    pointGpsTimeOk[i] = slot.gpsTimeOk;
+    pointGpsRawOk[i] = slot.gpsRawOk;
+    pointPositionOk[i] = slot.positionOk;
+    pointAuxOk[i] = slot.auxOk;
+    pointRsCorrected[i] = slot.rsCorrected;
+    pointSerial[i] = slot.serial;
+    pointAuxHex[i] = slot.auxHex;
+}
+
+TrackPoint PointSlot::Track() const {
+    TrackPoint point;
+    point.frameNumber = frameNumber;
+    point.lat = lat;
+    point.lon = lon;
+    point.height = height;
+    point.residual = residual;
+    point.ptuRaw = ptuRaw;
+    point.statusOk = statusOk != 0;
+    point.ptuOk = ptuOk != 0;
+    point.gpsTimeOk = gpsTimeOk != 0;
+    point.positionOk = positionOk != 0;
+    return point;
+}
+
 TrackPoint PointHistory::SlotPoint(int n) const {
     const auto i = static_cast<size_t>(n);
     TrackPoint point;

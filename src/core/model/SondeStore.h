@@ -34,6 +34,38 @@ inline constexpr double kMinPressureStart = 1200.0;
 inline constexpr int kWindProfilePoints = 120;
 inline constexpr int kWindProfileSlots = kPointCapacity / kWindProfilePoints;
 
+// Everything one slot of the point history holds, as one value: what a decoded fix leaves in
+// the slot it completes (see DecodedFix::StartPoint).
+struct PointSlot {
+    int32_t frameNumber = 0;
+    std::string serial;
+    int32_t gpsTowMs = 0;
+    double hourOfDay = 0;
+    double lat = 0, lon = 0, height = 0, residual = 0;
+    double windDir = 0, windSpeed = 0, climb = 0;
+    double temperature = 0, humiditySensorTemp = 0, humidity = 0, pressure = 0;
+    ChannelSet ptuRaw{};
+    int32_t ptuAux = 0;
+    ChannelSet gpsRaw32{}, gpsRaw24{}, satNumber{}, satLevel{}, gpsRaw8{};
+    int64_t aux64 = 0;
+    int32_t statusOk = 0, ptuOk = 0, gpsTimeOk = 0, gpsRawOk = 0, positionOk = 0, auxOk = 0;
+    int16_t rsCorrected = 0;
+    std::string auxHex;
+
+    // The slot as the track fits read it (PointHistory::SlotPoint of a stored one).
+    TrackPoint Track() const;
+
+    // The six block-check flags, in the order an RS41 frame carries the blocks.
+    void SetBlockFlags(bool status, bool ptu, bool gpsTime, bool gpsRaw, bool position, bool aux) {
+        statusOk = status;
+        ptuOk = ptu;
+        gpsTimeOk = gpsTime;
+        gpsRawOk = gpsRaw;
+        positionOk = position;
+        auxOk = aux;
+    }
+};
+
 struct PointHistory {
     PointHistory();
 
@@ -93,6 +125,9 @@ struct PointHistory {
         pointPositionOk[i] = position;
         pointAuxOk[i] = aux;
     }
+
+    PointSlot ReadSlot(int32_t n) const;
+    void WriteSlot(int32_t n, const PointSlot& slot);
 
     // Copies of the frames that a full history rewrote its last slot with.
     OverflowPoints overflow;

@@ -118,6 +118,10 @@ std::string SessionFiles::PathOf(SessionFile kind) const {
             return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_C34.txt"));
         case SessionFile::SrsC50Log:
             return InLogDirectory(ReplaceTxtSuffix("digitalsonde" + stem, "_C50.txt"));
+        case SessionFile::AnalogueLog:
+            return InLogDirectory(AnalogueLogFileName());
+        case SessionFile::M10PilotRaw:
+            return m10PilotPath_;
     }
     return {};
 }
@@ -129,7 +133,10 @@ bool SessionFiles::Enabled(SessionFile kind) const {
         case SessionFile::TextLog:
         case SessionFile::SrsC34Log:
         case SessionFile::SrsC50Log:
+        case SessionFile::AnalogueLog:
             return true;
+        case SessionFile::M10PilotRaw:
+            return m10PilotFile_ != nullptr;
         case SessionFile::Track:
             return settings_.outputTrack != 0;
         case SessionFile::Gpx:
@@ -206,6 +213,10 @@ std::string SessionFiles::GpxHeader(const std::string& fileName) const {
 
 void SessionFiles::Append(SessionFile kind, std::string_view line) {
     if (!Enabled(kind)) return;
+    if (kind == SessionFile::M10PilotRaw) {
+        AppendM10PilotLine(line);
+        return;
+    }
     const std::string path = PathOf(kind);
     if (kind == SessionFile::Gpx && !FileExists(path)) {
         const std::string name = path.substr(path.find_last_of('/') + 1);
@@ -215,6 +226,11 @@ void SessionFiles::Append(SessionFile kind, std::string_view line) {
         return;
     }
     AppendLine(path, line);
+}
+
+void SessionFiles::FixPublished(const DecodedFix& fix) {
+    for (const SessionLine& line : fix.lines)
+        Append(line.file, line.text);
 }
 
 void SessionFiles::CloseGpx() {

@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/FixPublisher.h"
+#include "core/model/SessionFileKind.h"
+
 namespace teltrace {
 
 struct AnalogueRecords;
@@ -19,32 +22,17 @@ struct FlightValues;
 struct Settings;
 class Clock;
 
-enum class SessionFile {
-    Data,   // "digitalsonde": always
-    Ptu,    // "digitalsonde" ... "_ptu.csv": always
-    Track,  // "groundtrack": OutputTrack
-    Gpx,    // "groundtrack" ... ".gpx": OutputGPXTrack
-    Wind,   // "wind": OutputWind
-    Ozi,    // "oziwaypoint": OutputOzi
-    Sat,    // "sats": OutputSat
-    Delta,  // "delta": OutputDelta
-    // "digitalsonde" ... ".log": always (the M10/M20 text lines)
-    TextLog,
-    // "digitalsonde" ... "_C34.txt" / "_C50.txt": always (the SRS message logs)
-    SrsC34Log,
-    SrsC50Log,
-};
-
 // A line that could not be written: the file and the system's reason (an errno value).
 struct WriteFailure {
     std::string path;
     int error = 0;
 };
 
-class SessionFiles {
+// Subscribed to the publisher's session-file step: writes the lines a decoded fix carries.
+class SessionFiles final : public FixSubscriber {
   public:
     SessionFiles(const Settings& settings, const FlightValues& flight, const Clock& clock);
-    ~SessionFiles();
+    ~SessionFiles() override;
     SessionFiles(const SessionFiles&) = delete;
     SessionFiles& operator=(const SessionFiles&) = delete;
 
@@ -63,6 +51,8 @@ class SessionFiles {
     // Appends one line (which carries its own line end) when the kind is enabled.
     // GPX points get the file's header first when the file is new.
     void Append(SessionFile kind, std::string_view line);
+    // The lines of a published fix, in their order.
+    void FixPublished(const DecodedFix& fix) override;
     // Closes the GPX track of the current stem with its end tags, if that file exists.
     void CloseGpx();
 

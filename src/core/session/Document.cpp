@@ -39,11 +39,11 @@ constexpr std::string_view kLogDirectoryTooLong =
 
 CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     : files(settings, store.flight, services.clock),
-      regressions(store, settings.decode, TrackRulesOf, settings.launchLat,
-                  [&ui = services.ui] { ui.redrawAllViews(); }),
+      regressions_(store, settings.decode, TrackRulesOf, settings.launchLat,
+                   [&ui = services.ui] { ui.redrawAllViews(); }),
       finder(settings, store.flight, services.ui),
       map(settings, services.ui, services.jpegDecoder),
-      gps({store, settings, files, publisher, regressions, services.clock, services.ui}),
+      gps({store, settings, files, publisher, regressions_, services.clock, services.ui}),
       googleEarth(settings, store.flight, services.ui),
       nmea(settings, gps.gpsArmed, services.ui, services.clock, services.serialPorts),
       localGps({settings, store.flight, files,
@@ -59,17 +59,18 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
       openFileSource_(services.openFileSource),
       implausibleCounter_(store, settings.decode),
       infoWindow_([this](const DecodedFix&) { ui_.refreshInfoWindow(); }) {
-    const DecoderContext context{store, settings, files,         publisher, regressions, clock_,
-                                 ui_,   running,  signalDisplay, analogue,  &gps};
+    const DecoderContext context{store, settings, files,          publisher, regressions_, clock_,
+                                 ui_,   running,  signalDisplay_, analogue,  &gps};
     for (const FamilyDescriptor* family : Families()) {
         decoders_[static_cast<size_t>(family->mode)] = CreateDecoder(family->mode, context);
     }
     // The climb rate of the RS92 modes runs on the RS92's own pressures.
-    regressions.SetRs92Pressure([this](int64_t point) {
+    regressions_.SetRs92Pressure([this](int64_t point) {
         return Rs92PressureOf(store.calibration, store.points.PointAt(point).ptuRaw);
     });
     // The outputs of a decoded fix; the publisher runs its steps in their fixed order. The
     // implausible measurements are counted before any other observer hears of the point.
+    publisher.Subscribe(FixStep::SessionFiles, &files);
     publisher.Subscribe(FixStep::Nmea, &nmea);
     publisher.Subscribe(FixStep::LiveKml, &googleEarth);
     publisher.Subscribe(FixStep::Finder, &finder);
@@ -96,7 +97,7 @@ CTeltraceDoc::~CTeltraceDoc() {
 bool CTeltraceDoc::WriteHistoryKml() {
     if (store.points.pointCount <= 0) return true;
     // Without a capture start (none has run yet) the date is today's.
-    const int64_t start = captureStartTime != 0 ? captureStartTime : clock_.now();
+    const int64_t start = captureStartTime_ != 0 ? captureStartTime_ : clock_.now();
     const std::string path =
         files.InLogDirectory(HistoryKmlFileName(store.points, gps.flightDate, start));
     return ::teltrace::WriteHistoryKml(path, store.points, settings.launchLat, settings.launchLon);
@@ -192,7 +193,7 @@ CTeltraceDoc::StartResult CTeltraceDoc::StartCapture() {
                                        });
     if (opened) {
         running = true;
-        capturing = true;
+        capturing_ = true;
         const bool digital = family->kind == ModeKind::Digital;
         ui_.setMainTitle(digital ? kDigitalTitle : kAnalogueTitle);
         ui_.startPipelineTimers();
@@ -205,7 +206,7 @@ CTeltraceDoc::StartResult CTeltraceDoc::StartCapture() {
             ui_.refreshInfoWindow();
         }
     }
-    captureStartTime = clock_.now();
+    captureStartTime_ = clock_.now();
     result.ok = opened;
     if (opened) result.reason.clear();
     return result;
@@ -231,7 +232,7 @@ void CTeltraceDoc::StopCapture() {
     if (running) {
         running = false;
         pipeline_.Close();
-        capturing = false;
+        capturing_ = false;
         ui_.stopPipelineTimers();
         if (const auto position = ui_.closeInfoWindow()) {
             settings.infX = position->x;
@@ -255,8 +256,8 @@ void CTeltraceDoc::ReportWriteFailure() {
 }
 
 size_t CTeltraceDoc::ProcessAudioBuffer() {
-    if (processingBusy) return 0;
-    processingBusy = true;
+    if (processingBusy_) return 0;
+    processingBusy_ = true;
     size_t decoded = 0;
     const std::span<const uint8_t> samples = pipeline_.TakeFinishedBlock();
     // The mode holds for every sample, and a stop ends the block at the next sample: only
@@ -271,7 +272,7 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
         decoded += decoder->ProcessBlock(samples.subspan(decoded));
     }
     PollLocalGps();
-    processingBusy = false;
+    processingBusy_ = false;
     return decoded;
 }
 

@@ -1,8 +1,8 @@
 // CTeltraceDoc: the program's one document. It owns the settings, the flight's store, the
-// analogue records, the session files, the frame outputs, the decoders (one per mode, from
-// the registry) and the capture pipeline, and it runs the start and stop of decoding and the
-// two periodic ticks. The GUI, the command-line runner and the tests each build one with
-// their own UiHost, Clock, SettingsStore and AudioInput.
+// analogue records, the session files, the publisher of decoded fixes and its outputs, the
+// decoders (one per mode, from the registry) and the capture pipeline, and it runs the start
+// and stop of decoding and the two periodic ticks. The GUI, the command-line runner and the
+// tests each build one with their own UiHost, Clock, SettingsStore and AudioInput.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/display/MapState.h"
 #include "core/display/SondeFinder.h"
+#include "core/display/ViewPainter.h"
 #include "core/gps/LocalGpsLink.h"
 #include "core/gps/NmeaOutput.h"
 #include "core/gps/Rs92GpsSolution.h"
@@ -70,10 +71,15 @@ class CTeltraceDoc {
     SondeStore store;
     AnalogueRecords analogue;
     SessionFiles files;
-    FixPublisher publisher{store.points};
-    TrackRegressions regressions;
+    FixPublisher publisher{store};
+
+  private:
+    // Before the outputs that are built on them.
+    TrackRegressions regressions_;
+    SignalDisplay signalDisplay_;
+
+  public:
     SondeFinder finder;
-    SignalDisplay signalDisplay;
     MapState map;
     Rs92GpsSolution gps;
     LiveGoogleEarth googleEarth;
@@ -82,14 +88,21 @@ class CTeltraceDoc {
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
-    // The pipeline is active / the audio input is capturing / a block is being decoded.
+    // The pipeline is active. Decoders read it as "a live capture"; benchmarks and tests set it
+    // to decode without a start.
     bool running = false;
-    bool capturing = false;
-    bool processingBusy = false;
+    // The audio input is capturing / a block is being decoded.
+    bool Capturing() const { return capturing_; }
+    bool ProcessingBusy() const { return processingBusy_; }
     // When the last capture start happened (seconds since 1970).
-    int64_t captureStartTime = 0;
+    int64_t CaptureStartTime() const { return captureStartTime_; }
     // The T-phi command was given with the Ctrl key held: an option of the diagram views.
-    bool diagramControlOption = false;
+    bool DiagramControlOption() const { return diagramControlOption_; }
+    void SetDiagramControlOption(bool on) { diagramControlOption_ = on; }
+    // The climb, wind and landing fits over the stored points.
+    TrackRegressions& Regressions() { return regressions_; }
+    // The signal traces the decoders leave for the signal views.
+    const SignalDisplay& Signals() const { return signalDisplay_; }
 
     // Swaps the audio source (sound card, pipe, socket) while stopped, and refreshes the
     // device table from it.
@@ -136,6 +149,10 @@ class CTeltraceDoc {
 
     // Every view paints the document afresh.
     void UpdateAllViews();
+    // What the main view paints.
+    ViewSources ViewData() const {
+        return {settings, store, analogue, signalDisplay_, map, DecoderFor(settings.decode)};
+    }
     // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
     // with the pointer actions, until then there is none to close.
     void CloseCursorDataWindow() {}
@@ -168,6 +185,10 @@ class CTeltraceDoc {
     SettingsStore* settingsStore_;
     bool saveSettingsAtExit_;
     bool closing_ = false;  // the document is being destroyed
+    bool capturing_ = false;
+    bool processingBusy_ = false;
+    int64_t captureStartTime_ = 0;
+    bool diagramControlOption_ = false;
     AudioInput* soundCard_;
     std::function<std::unique_ptr<AudioInput>(const std::string&)> openFileSource_;
     std::unique_ptr<AudioInput> fileSource_;

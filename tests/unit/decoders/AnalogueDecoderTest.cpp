@@ -351,7 +351,7 @@ TEST_F(Analogue, SynthesizedFlightsOfBothFamiliesDecodeAndWriteTheMedianFile) {
         // median trace per channel over all records but the newest.
         d.settings.viewState = static_cast<int32_t>(ViewMode::FreqTable);
         test::RecordingCanvas table;
-        PaintView(table, d, 700, 500);
+        PaintView(table, d.ViewData(), 700, 500);
         const AnalogueRecords& r = d.analogue;
         EXPECT_EQ(
             table.TextAt(0, 15),
@@ -363,7 +363,7 @@ TEST_F(Analogue, SynthesizedFlightsOfBothFamiliesDecodeAndWriteTheMedianFile) {
                          r.analogP[0]));
         d.settings.viewState = static_cast<int32_t>(ViewMode::MedianFreqGraph);
         test::RecordingCanvas graph;
-        PaintView(graph, d, 700, 500);
+        PaintView(graph, d.ViewData(), 700, 500);
         ASSERT_EQ(graph.polylines.size(), c.mode == DecoderMode::Rs80 ? 6u : 7u);
         EXPECT_EQ(graph.polylines[0].points.size(), static_cast<size_t>(complete - 1));
 

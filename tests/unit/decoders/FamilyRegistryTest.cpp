@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 
 namespace teltrace {
 namespace {

@@ -14,7 +14,7 @@
 #include "FrameBytes.h"
 #include "ImetModule.h"
 #include "Modem.h"
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "support/DecoderAccess.h"

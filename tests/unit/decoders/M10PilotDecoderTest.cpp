@@ -9,9 +9,8 @@
 #include "Modem.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
-#include "support/FakeAudioInput.h"
+#include "support/DecoderRig.h"
 #include "support/TempDir.h"
-#include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
@@ -54,28 +53,26 @@ std::vector<uint8_t> Frame(int32_t lat, int32_t lon, uint32_t alt, uint16_t v1, 
     return f;
 }
 
+// The decoder alone, in a live capture as its start leaves it: the record reset and the raw
+// file open.
 struct M10PilotFrames : ::testing::Test {
-    test::TempDir logs;
-    test::FakeAudioInput input;
-    test::TestDocument t{&input};
-    CTeltraceDoc& doc = *t.doc;
+    test::DecoderRig<M10PilotDecoder> doc{DecoderMode::M10Pilot};
     Announced announced;
 
     void SetUp() override {
-        doc.settings.logDirectory = logs.slashed();
-        doc.StartDecoding(DecoderMode::M10Pilot);
+        doc.store.ResetAtCaptureStart(true);
+        doc.store.record.Reset();
+        doc.files.OpenM10PilotFile();
+        doc.running = true;
         doc.publisher.Subscribe(FixStep::PointAdded, &announced);
     }
-    void TearDown() override {
-        doc.StopCapture();
-        doc.publisher.Unsubscribe(FixStep::PointAdded, &announced);
+    void StopCapture() {
+        doc.running = false;
+        doc.files.CloseM10PilotFile();
     }
-    M10PilotDecoder& Pilot() {
-        return *dynamic_cast<M10PilotDecoder*>(
-            doc.DecoderFor(static_cast<int32_t>(DecoderMode::M10Pilot)));
-    }
+    M10PilotDecoder& Pilot() { return doc.decoder; }
     std::string RawFile() {
-        return ReadText(logs / ("M10_pilot_sonde" + SynopticFileName(test::kTestNow, "")));
+        return ReadText(doc.logs / ("M10_pilot_sonde" + SynopticFileName(test::kTestNow, "")));
     }
 };
 
@@ -139,7 +136,7 @@ TEST_F(M10PilotFrames, FramesWithoutTheirStartOrCheckAreRefused) {
     EXPECT_EQ(RawFile(), "");
 
     // Without a running capture the point is stored, the record left alone.
-    doc.StopCapture();
+    StopCapture();
     ASSERT_TRUE(Pilot().DecodeFrame(Frame(52000000, 13000000, 100000, 0, 0, 0, 100000000, 151226)));
     EXPECT_EQ(doc.store.points.pointCount, 1);
     EXPECT_EQ(doc.store.record.hardware, "undefined");

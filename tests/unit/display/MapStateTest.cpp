@@ -7,9 +7,9 @@
 #include <functional>
 #include <sstream>
 
-#include "core/display/CommandTable.h"
 #include "core/interfaces/JpegDecoder.h"
 #include "core/interfaces/UiHost.h"
+#include "core/session/CommandTable.h"
 #include "support/BmpFile.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"

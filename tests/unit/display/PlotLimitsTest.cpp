@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 #include "core/session/Document.h"
 #include "support/TestDocument.h"
 

@@ -33,7 +33,7 @@ struct View {
         doc.settings.decode = decoderMode;
         doc.settings.viewState = static_cast<int32_t>(mode);
         RecordingCanvas canvas;
-        PaintView(canvas, doc, kW, kH);
+        PaintView(canvas, doc.ViewData(), kW, kH);
         return canvas;
     }
 };

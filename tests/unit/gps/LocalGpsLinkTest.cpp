@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/display/CommandTable.h"
 #include "core/gps/OrbitReaders.h"
 #include "core/gps/SerialLink.h"
+#include "core/session/CommandTable.h"
 #include "support/MemorySerialPort.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
@@ -108,6 +108,11 @@ TEST(LocalGpsLink, MissingPortShowsItsMessageAndLeavesTheToggleOn) {
     EXPECT_EQ(doc.localGps.DownloadAlmanac(), -1);
     EXPECT_EQ(doc.localGps.DownloadEphemeris(), -1);
     EXPECT_EQ(t.ui.messages.size(), 1u);
+    // Off and on again: the caller hears the reason from the toggle itself.
+    EXPECT_TRUE(doc.localGps.ToggleInput());
+    const PortResult reopened = doc.localGps.ToggleInput();
+    EXPECT_FALSE(reopened);
+    EXPECT_EQ(reopened.reason, "Error opening port");
 }
 
 TEST(LocalGpsLink, GpsMenuRules) {

@@ -86,12 +86,12 @@ TEST(NmeaOutput, ToggleOpensThePortAndDecodersSendThroughIt) {
     doc.publisher.Publish(test::PositionFix({-33.5, 18.25, 1234.5}, 200, 10));
     EXPECT_EQ(ports.line.writes.size(), 2u);
 
-    doc.nmea.Toggle();
+    EXPECT_TRUE(doc.nmea.Toggle());  // switched off: nothing went wrong
     EXPECT_FALSE(ports.line.open);
     EXPECT_EQ(doc.settings.gpsOutEnable, 0);
 }
 
-TEST(NmeaOutput, PortFailuresShowTheirMessageAndDisarmGps) {
+TEST(NmeaOutput, PortFailuresShowTheirMessageReturnItAndDisarmGps) {
     const std::pair<SerialOpenResult, const char*> failures[] = {
         {SerialOpenResult::BadLineSettings, "BuildCommDCB failed"},
         {SerialOpenResult::OpenFailed, "Error opening port"},
@@ -102,9 +102,12 @@ TEST(NmeaOutput, PortFailuresShowTheirMessageAndDisarmGps) {
         ports.line.openResult = result;
         test::TestDocument t(nullptr, kNow, &ports);
         t.doc->gps.gpsArmed = 1;
-        t.doc->nmea.Toggle();
+        const PortResult opened = t.doc->nmea.Toggle();
         ASSERT_EQ(t.ui.messages.size(), 1u);
         EXPECT_EQ(t.ui.messages[0], message);
+        // The caller is told the same reason, without reading the messages shown.
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(opened.reason, message);
         EXPECT_EQ(t.doc->gps.gpsArmed, 0);
         // The toggle stays on with no port; fixes are dropped.
         EXPECT_EQ(t.doc->settings.gpsOutEnable, 1);

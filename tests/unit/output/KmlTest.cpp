@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/display/CommandTable.h"
 #include "core/output/KmlHistory.h"
 #include "core/output/LiveKmlDocument.h"
+#include "core/session/CommandTable.h"
 #include "core/session/Document.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"

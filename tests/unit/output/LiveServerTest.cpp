@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/display/CommandTable.h"
 #include "core/output/CHTTPServer.h"
 #include "core/output/LiveKmlDocument.h"
+#include "core/session/CommandTable.h"
 #include "core/session/Document.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"

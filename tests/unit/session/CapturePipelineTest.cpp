@@ -131,7 +131,7 @@ TEST(CapturePipeline, ReentrantCallFromTheDecoderGetsNothing) {
     EXPECT_EQ(r.doc.ProcessAudioBuffer(), kBlockBytes);
     EXPECT_EQ(nested, std::vector<size_t>{0});
     EXPECT_EQ(r.rs41->samples, BlockBytes(0));  // the second block did not run inside the first
-    EXPECT_FALSE(r.doc.processingBusy);
+    EXPECT_FALSE(r.doc.ProcessingBusy());
     EXPECT_EQ(r.doc.ProcessAudioBuffer(), kBlockBytes);
     EXPECT_EQ(r.rs41->samples, Joined({BlockBytes(0), BlockBytes(1)}));
 }
@@ -148,7 +148,7 @@ TEST(CapturePipeline, StopFromTheDecoderEndsTheBlockAtTheNextSample) {
     const std::vector<uint8_t> first = BlockBytes(0);
     EXPECT_EQ(r.rs41->samples, std::vector<uint8_t>(first.begin(), first.begin() + 1000));
     EXPECT_FALSE(r.doc.running);
-    EXPECT_FALSE(r.doc.capturing);
+    EXPECT_FALSE(r.doc.Capturing());
     EXPECT_FALSE(r.input.open);
     EXPECT_FALSE(r.doc.Pipeline().HeadersExist());
     EXPECT_EQ(r.doc.ProcessAudioBuffer(), 0u);
@@ -187,12 +187,12 @@ TEST(CapturePipeline, FailedOpenLeavesTheProgramStopped) {
     EXPECT_FALSE(started.ok);
     EXPECT_EQ(started.reason, "On opening the wave device..device ID out of range");
     EXPECT_FALSE(r.doc.running);
-    EXPECT_FALSE(r.doc.capturing);
+    EXPECT_FALSE(r.doc.Capturing());
     EXPECT_EQ(r.ui.messages,
               std::vector<std::string>{"On opening the wave device..device ID out of range"});
     EXPECT_EQ(r.input.calls, std::vector<std::string>{"open -1"});
     // Only the start time is taken; nothing else of a start happens.
-    EXPECT_EQ(r.doc.captureStartTime, test::kTestNow);
+    EXPECT_EQ(r.doc.CaptureStartTime(), test::kTestNow);
     EXPECT_TRUE(r.ui.title.empty());
     EXPECT_FALSE(r.ui.infoOpen);
     EXPECT_FALSE(r.ui.timersRunning);
@@ -223,7 +223,7 @@ TEST(CapturePipeline, FailedQueueOrStartIsReportedAndReleasesTheDevice) {
         ASSERT_FALSE(r.ui.messages.empty());
         for (const std::string& m : r.ui.messages)
             EXPECT_EQ(m, c.message);
-        EXPECT_EQ(r.doc.captureStartTime, test::kTestNow);
+        EXPECT_EQ(r.doc.CaptureStartTime(), test::kTestNow);
         EXPECT_FALSE(r.ui.infoOpen);
         EXPECT_FALSE(r.ui.timersRunning);
         EXPECT_FALSE(r.doc.Pipeline().HeadersExist());

@@ -7,7 +7,6 @@
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
 #include "core/model/SignalDisplay.h"
-#include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 
@@ -198,12 +197,12 @@ std::string AnalogueDecoder::LogLine() const {
 }
 
 void AnalogueDecoder::EndCycle() {
-    ctx_.files.AppendLine(ctx_.files.InLogDirectory(ctx_.files.AnalogueLogFileName()), LogLine());
+    DecodedFix fix;  // the analogue sondes keep records, not points
+    fix.AddLine(SessionFile::AnalogueLog, LogLine());
     AnalogueRecords& r = ctx_.analogue;
     UpdateMedians(r, sonde_);
     const int32_t completed = static_cast<int32_t>(RecordIndex(r.medianCount));
     if (r.medianCount < kAnalogueRecordCapacity - 1) ++r.medianCount;
-    DecodedFix fix;  // the analogue sondes keep records, not points
     fix.analogueRecord = completed;
     ctx_.publisher.Publish(fix);
     FrameWorkRan();

@@ -47,7 +47,7 @@ LatLon DriftLandingPoint(double latitude, double longitude, double height, doubl
             longitude + std::sin(direction) * degreesPerSecond * height / climb};
 }
 
-WindVector TrackRegressions::ComputeWind(int n) {
+WindVector TrackRegressions::ComputeWind(int n, const PointSlot* newest) {
     WindVector wind;
     const PointHistory& p = store_.points;
     if (n < kWindWindow + 1 || n > p.pointCount) return wind;
@@ -82,20 +82,23 @@ WindVector TrackRegressions::ComputeWind(int n) {
         wind.climb = sHeight;
     }
 
-    if (p.pointGpsTimeOk[n]) {
+    const auto i = static_cast<size_t>(n);
+    const bool gpsTimeOk = newest ? newest->gpsTimeOk != 0 : p.pointGpsTimeOk[i] != 0;
+    if (gpsTimeOk) {
+        const double newestHeight = newest ? newest->height : p.pointHeight[i];
         store_.flight.landingPrediction = {};
         if (wind.climb < 0) {
             store_.flight.landingPrediction.latitude =
-                p.pointLat[n] - sLat * p.pointHeight[n] / wind.climb;
+                (newest ? newest->lat : p.pointLat[i]) - sLat * newestHeight / wind.climb;
             store_.flight.landingPrediction.longitude =
-                p.pointLon[n] - sLon * p.pointHeight[n] / wind.climb;
+                (newest ? newest->lon : p.pointLon[i]) - sLon * newestHeight / wind.climb;
             if (landingMoved_) landingMoved_();
         }
     }
     return wind;
 }
 
-void TrackRegressions::ComputeClimbRate(int n) {
+void TrackRegressions::ComputeClimbRate(int n, const PointSlot* newest) {
     if (n < kClimbWindow) return;
     const PointHistory& p = store_.points;
     const TrackRules& rules = rulesOf_(mode_);
@@ -105,7 +108,7 @@ void TrackRegressions::ComputeClimbRate(int n) {
     SlopeFit fit;
     const int64_t last = p.FlightPointOf(n);
     for (int64_t i = last - kClimbWindow + 1; i <= last; ++i) {
-        const TrackPoint q = p.PointAt(i);
+        const TrackPoint q = newest && i == last ? newest->Track() : p.PointAt(i);
         const double x = q.frameNumber;
         if (gpsHeight) {
             if (q.positionOk) fit.Add(x, q.height);

@@ -42,10 +42,12 @@ class TrackRegressions {
     // Wind direction (from), speed and climb over the 40 points before slot n; updates the
     // landing prediction when point n carries GPS time. For the slot being filled of a full
     // history the points before it are the newest ones of the flight, not the stale slots.
-    WindVector ComputeWind(int n);
+    // `newest`: point n's values when the decoder has not stored them yet (they go to the
+    // store with its fix).
+    WindVector ComputeWind(int n, const PointSlot* newest = nullptr);
     // Climb rate over the 21 points up to slot n into climbRate / climbRateText (the same
-    // window rule).
-    void ComputeClimbRate(int n);
+    // window rule; the RS92's pressures are always read from the store).
+    void ComputeClimbRate(int n, const PointSlot* newest = nullptr);
 
   private:
     SondeStore& store_;

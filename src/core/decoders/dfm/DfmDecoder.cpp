@@ -380,7 +380,6 @@ void DfmDecoder::DecodeCycle() {
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
-    CurrentSondeRecord& record = store.record;
     const int64_t now = ctx_.clock.now();
     const bool running = ctx_.running;
     const int32_t mode = ctx_.settings.decode;
@@ -417,33 +416,35 @@ void DfmDecoder::DecodeCycle() {
     // the position flag, the pressure converted for it, and the channels for the raw graph
     // (0 for one not yet received). Its serial stays empty: the files' serial is the type's
     // name, the sonde's own number a flight value.
-    const int n = pts.pointCount;
+    DecodedFix fix;
+    PointSlot& point = fix.StartPoint(pts, pts.pointCount);
     for (int k = 0; k < kGraphChannels; ++k) {
-        pts.pointPtuRaw[static_cast<size_t>(n)][static_cast<size_t>(k)] =
+        point.ptuRaw[static_cast<size_t>(k)] =
             (channelsHeld_ >> k & 1) != 0
                 ? static_cast<int32_t>(std::lround(DfmMeasurement(c[static_cast<size_t>(k)])))
                 : 0;
     }
-    pts.pointGpsTowMs[n] = DfmTimeMs(day, hour, minute, seconds);
-    pts.pointFrameNumber[n] = frameNumber;
-    pts.pointLat[n] = latitude;
-    pts.pointLon[n] = longitude;
-    pts.pointHeight[n] = altitude;
-    pts.pointResidual[n] = kDecoderResidual;
-    pts.pointWindDir[n] = windDirection;
-    pts.pointWindSpeed[n] = speed;
+    point.gpsTowMs = DfmTimeMs(day, hour, minute, seconds);
+    point.frameNumber = frameNumber;
+    point.lat = latitude;
+    point.lon = longitude;
+    point.height = altitude;
+    point.residual = kDecoderResidual;
+    point.windDir = windDirection;
+    point.windSpeed = speed;
     if (measured) {
-        pts.pointTemperature[n] = temperature;
-        pts.pointHumidity[n] = humidity;
+        point.temperature = temperature;
+        point.humidity = humidity;
     }
-    pts.pointPressure[n] = pressure;
-    pts.pointClimb[n] = climb;
-    pts.SetBlockFlags(n, true, true, true, true, true, false);
-    pts.pointSerial[static_cast<size_t>(n)].clear();
-    pts.pointAuxHex[static_cast<size_t>(n)].clear();
+    point.pressure = pressure;
+    point.climb = climb;
+    point.SetBlockFlags(true, true, true, true, true, false);
+    point.serial.clear();
+    point.auxHex.clear();
     flight.lastFrameTime = now;
 
     if (running) {
+        CurrentSondeRecord& record = fix.StartRecord(store.record);
         record.hardware = Dfm09(mode) ? "DFM09" : "DFM06";
         if (!sondeSerial_.empty()) record.hardware += "-" + sondeSerial_;
         record.frame = frameNumber;
@@ -472,37 +473,30 @@ void DfmDecoder::DecodeCycle() {
         }
     }
 
-    // The serial names the files; taken before the track lines, so that the first point goes
-    // to the flight's files and no GPX file is left behind without its closing tags.
+    // The serial names the files; taken before the track lines are written, so that the first
+    // point goes to the flight's files and no GPX file is left behind without its closing tags.
     flight.sondeserial = "DFM06";
     flight.sentSerial = sondeSerial_;
-    ctx_.files.Append(SessionFile::Track,
-                      Format("%04d-%02d-%02d %02d:%02d:%06.3lf,%10.6lf %11.6lf %5.0lf %5.1lf "
-                             "%05.1lf %4.1lf\n",
-                             year, month, day, hour, minute, seconds, latitude, longitude, altitude,
-                             speed, windDirection, climb));
-    ctx_.files.Append(
-        SessionFile::Gpx,
-        Format("<trkpt lat=\"%10.6lf\" lon=\"%11.6lf\">\n  <ele>%5.0lf</ele>\n"
-               "<time>%04d-%02d-%02dT%02d:%02d:%06.3lfZ</time>\n</trkpt>\n",
-               latitude, longitude, altitude, year, month, day, hour, minute, seconds));
+    fix.AddLine(SessionFile::Track,
+                Format("%04d-%02d-%02d %02d:%02d:%06.3lf,%10.6lf %11.6lf %5.0lf %5.1lf "
+                       "%05.1lf %4.1lf\n",
+                       year, month, day, hour, minute, seconds, latitude, longitude, altitude,
+                       speed, windDirection, climb));
+    fix.AddLine(SessionFile::Gpx,
+                Format("<trkpt lat=\"%10.6lf\" lon=\"%11.6lf\">\n  <ele>%5.0lf</ele>\n"
+                       "<time>%04d-%02d-%02dT%02d:%02d:%06.3lfZ</time>\n</trkpt>\n",
+                       latitude, longitude, altitude, year, month, day, hour, minute, seconds));
 
     flight.lastGoodPosition = {latitude, longitude, altitude};
     store.calibration.calibrationMissing = 0;
     flight.lastGoodPositionTime = now;
 
     // The outputs follow a live capture only.
-    DecodedFix fix;
-    fix.position = {latitude, longitude, altitude};
-    fix.speed = speed;
-    fix.direction = windDirection;
-    fix.climb = climb;
+    fix.SetPosition({latitude, longitude, altitude}, {windDirection, speed, climb},
+                    flight.landingPrediction);
     fix.pressure = pressure;
     fix.temperature = temperature;
-    fix.SetNominalNmeaQuality();
-    fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
-    fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
 }

@@ -1,6 +1,7 @@
 #include "core/decoders/lms6/Lms6Decoder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
@@ -147,7 +148,6 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
-    CurrentSondeRecord& record = store.record;
     const int i = pts.pointCount;
     pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
@@ -156,8 +156,11 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     }
 
     const int64_t now = ctx_.clock.now();
-    pts.SetBlockFlags(i, true, true, true, true, true, true);
+    DecodedFix fix;
+    PointSlot& point = fix.StartPoint(pts, i);
+    point.SetBlockFlags(true, true, true, true, true, true);
     flight.sondeserial = Format("LMS6-%d", static_cast<int>(m.U16(4)));
+    CurrentSondeRecord& record = fix.StartRecord(store.record);
     record.txfreq = 0;
 
     const auto frame = static_cast<int32_t>(m.U16(6));
@@ -167,17 +170,18 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     const double longitude = m.S32(22) * kDegreesPerCount;
     const double altitude = m.S32(26) / 1000.0;
     const double pressure = PressureFromHeight(altitude);
-    pts.pointFrameNumber[i] = frame;
-    pts.pointGpsTowMs[i] = static_cast<int32_t>(towMs);
-    pts.pointHourOfDay[i] = time.hourOfDay;
-    pts.pointLat[i] = latitude;
-    pts.pointLon[i] = longitude;
-    pts.pointHeight[i] = altitude;
-    pts.pointResidual[i] = kDecoderResidual;
-    pts.pointPressure[i] = pressure;
+    point.frameNumber = frame;
+    point.gpsTowMs = static_cast<int32_t>(towMs);
+    point.hourOfDay = time.hourOfDay;
+    point.lat = latitude;
+    point.lon = longitude;
+    point.height = altitude;
+    point.residual = kDecoderResidual;
+    point.pressure = pressure;
     // The serial arrives in every message; the point keeps it like the other families do.
-    pts.pointSerial[static_cast<size_t>(i)] = flight.sondeserial;
-    ctx_.regressions.ComputeClimbRate(i);
+    point.serial = flight.sondeserial;
+    // The fits read this point from the fix: it reaches the store with it.
+    ctx_.regressions.ComputeClimbRate(i, &point);
 
     record.pressure = pressure;
     record.pressurealt = altitude;
@@ -187,10 +191,10 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     record.relativehumidity = kUnknownValue;
     record.rateofclimb = flight.climbRate;
 
-    const WindVector wind = ctx_.regressions.ComputeWind(i);
-    pts.pointWindDir[i] = wind.direction;
-    pts.pointWindSpeed[i] = wind.speed;
-    pts.pointClimb[i] = wind.climb;
+    const WindVector wind = ctx_.regressions.ComputeWind(i, &point);
+    point.windDir = wind.direction;
+    point.windSpeed = wind.speed;
+    point.climb = wind.climb;
     flight.currentWind = wind;
 
     record.latitude = latitude;
@@ -202,16 +206,14 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     record.vspeed = flight.climbRate;
     flight.lastGoodPosition = {latitude, longitude, altitude};
     flight.lastGoodPositionTime = now;
-    const LatLon landing = flight.landingPrediction;
 
     record.hardware = flight.sondeserial;
     record.frame = frame;
     record.frameOf = 0;
     flight.lastFrameNumber = frame;
     if (const std::string text = WeekdayTimeText(time); !text.empty()) record.dateTime = text;
-    record.blockFlags = pts.pointStatusOk[i] | pts.pointPtuOk[i] << 1 | pts.pointGpsTimeOk[i] << 2 |
-                        pts.pointGpsRawOk[i] << 3 | pts.pointPositionOk[i] << 4 |
-                        pts.pointAuxOk[i] << 5;
+    record.blockFlags = point.statusOk | point.ptuOk << 1 | point.gpsTimeOk << 2 |
+                        point.gpsRawOk << 3 | point.positionOk << 4 | point.auxOk << 5;
     record.calibrationMissing = store.calibration.calibrationMissing;
     flight.lastFrameTime = now;
 
@@ -223,19 +225,15 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
         line[3 * k + 1] = kHex[message[k] & 0xF];
     }
     line.back() = '\n';
-    ctx_.files.Append(SessionFile::Data, line);
+    fix.AddLine(SessionFile::Data, std::move(line));
 
-    // The sonde sends no measurements for the live KML; NMEA follows a live capture only.
-    DecodedFix fix;
-    fix.position = {latitude, longitude, altitude};
-    fix.speed = wind.speed;
-    fix.direction = wind.direction;
-    fix.SetNominalNmeaQuality();
-    fix.landing = landing;
+    // The sonde sends no measurements for the live KML; NMEA follows a live capture only. The
+    // climb is the fitted one only in the point: NMEA is given none.
+    fix.SetPosition({latitude, longitude, altitude}, {wind.direction, wind.speed, 0},
+                    flight.landingPrediction);
     fix.toNmea = ctx_.running;
     fix.toFinder = true;
     fix.refreshInfoWindow = true;
-    fix.point = i;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
     Counted(FrameResult::Ok);

@@ -423,7 +423,6 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
-    CurrentSondeRecord& record = store.record;
     const int64_t now = ctx_.clock.now();
     const bool running = ctx_.running;
 
@@ -443,26 +442,29 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
 
     // The point. Beyond the family's own fields it carries what the store's readers look for:
     // the serial received, the position flag, the pressure converted for it.
+    DecodedFix fix;
     const int n = pts.pointCount;
+    PointSlot& point = fix.StartPoint(pts, n);
     pointM10TowMs_[static_cast<size_t>(n)] = v.towMs;
-    pts.pointLat[n] = v.latitude;
-    pts.pointLon[n] = v.longitude;
-    pts.pointHeight[n] = v.altitude;
-    pts.pointResidual[n] = kDecoderResidual;
-    pts.pointWindDir[n] = windDirection;
-    pts.pointWindSpeed[n] = windSpeed;
-    pts.pointTemperature[n] = v.temperature;
-    pts.pointHumidity[n] = v.humidity;
-    pts.pointPressure[n] = pressure;
-    pts.pointClimb[n] = v.vertical;
-    pts.SetBlockFlags(n, true, true, true, true, true, false);
-    pts.pointSerial[static_cast<size_t>(n)] = v.sondeTypeTag;
-    pts.pointAuxHex[static_cast<size_t>(n)].clear();
+    point.lat = v.latitude;
+    point.lon = v.longitude;
+    point.height = v.altitude;
+    point.residual = kDecoderResidual;
+    point.windDir = windDirection;
+    point.windSpeed = windSpeed;
+    point.temperature = v.temperature;
+    point.humidity = v.humidity;
+    point.pressure = pressure;
+    point.climb = v.vertical;
+    point.SetBlockFlags(true, true, true, true, true, false);
+    point.serial = v.sondeTypeTag;
+    point.auxHex.clear();
     flight.lastFrameTime = now;
     flight.frequencyText.clear();
     store.calibration.calibrationMissing = 0;
     flight.lastGoodPositionTime = now;
 
+    CurrentSondeRecord& record = fix.StartRecord(store.record);
     record.dateTime = v.timeText;
     if (v.m20) {
         record.frame = v.frameNumber;
@@ -495,23 +497,17 @@ std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> fra
                                                      windDirection, windSpeed, v.vertical);
     }
     const GeoPosition position{v.latitude, v.longitude, v.altitude};
+    const WindVector wind{windDirection, windSpeed, v.vertical};
     flight.lastGoodPosition = position;
-    flight.currentWind = {windDirection, windSpeed, v.vertical};
+    flight.currentWind = wind;
     flight.lastFrameNumber = 0;
     flight.sondeserial = flight.sondeTypeTag;
 
     // The outputs follow a live capture only.
-    DecodedFix fix;
-    fix.position = position;
-    fix.speed = windSpeed;
-    fix.direction = windDirection;
-    fix.climb = v.vertical;
+    fix.SetPosition(position, wind, flight.landingPrediction);
     fix.pressure = pressure;
     fix.temperature = v.temperature;
-    fix.SetNominalNmeaQuality();
-    fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = running;
-    fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
     return line;

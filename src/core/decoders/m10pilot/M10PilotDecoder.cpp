@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
@@ -9,7 +10,6 @@
 #include "core/model/Settings.h"
 #include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
-#include "core/output/SessionFiles.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 
@@ -190,37 +190,37 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
     AppendFormat(line, " {%lf %lf %7.1lf %5.2lf %5.2lf %5.2lf 20%d-%d-%d %d:%d:%04.1lf}\n",
                  latitude, longitude, altitude, v1, v2, vertical, year, month, day, hours, minutes,
                  seconds);
-    ctx_.files.AppendM10PilotLine(line);
 
     SondeStore& store = ctx_.store;
     PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
-    CurrentSondeRecord& record = store.record;
     const int64_t now = ctx_.clock.now();
-    const int n = pts.pointCount;
     const double pressure = PressureFromHeight(altitude);
     const double direction = std::atan2(v2, v1) * kRadToDeg;
     const double speed = std::sqrt(v1 * v1 + v2 * v2);
     const int32_t timeOfDayMs =
         (hours * 3600 + minutes * 60) * 1000 + static_cast<int32_t>(time % 100000);
-    pts.pointFrameNumber[n] = 0;
-    pts.pointGpsTowMs[n] = timeOfDayMs;
-    pts.pointHourOfDay[n] = timeOfDayMs / 3600000.0;
-    pts.pointLat[n] = latitude;
-    pts.pointLon[n] = longitude;
-    pts.pointHeight[n] = altitude;
-    pts.pointResidual[n] = kDecoderResidual;
-    pts.pointPressure[n] = pressure;
-    pts.pointWindDir[n] = direction;
-    pts.pointWindSpeed[n] = speed;
-    pts.pointClimb[n] = vertical;
+    DecodedFix fix;
+    fix.AddLine(SessionFile::M10PilotRaw, std::move(line));
+    PointSlot& point = fix.StartPoint(pts, pts.pointCount);
+    point.frameNumber = 0;
+    point.gpsTowMs = timeOfDayMs;
+    point.hourOfDay = timeOfDayMs / 3600000.0;
+    point.lat = latitude;
+    point.lon = longitude;
+    point.height = altitude;
+    point.residual = kDecoderResidual;
+    point.pressure = pressure;
+    point.windDir = direction;
+    point.windSpeed = speed;
+    point.climb = vertical;
     // The frame's check covers status, time and position; there are no PTU or auxiliary
     // blocks. Written so that no flag keeps the value of an earlier flight.
-    pts.SetBlockFlags(n, true, false, true, false, true, false);
+    point.SetBlockFlags(true, false, true, false, true, false);
     flight.lastFrameTime = now;
 
-    DecodedFix fix;
     if (ctx_.running) {
+        CurrentSondeRecord& record = fix.StartRecord(store.record);
         record.hardware = kHardware;
         record.dateTime =
             Format("%02d-%02d-%02d %02d:%02d:%04.1lf", year, month, day, hours, minutes, seconds);
@@ -248,24 +248,19 @@ bool M10PilotDecoder::DecodeFrame(std::span<const uint8_t> frame) {
             flight.landingPrediction =
                 DriftLandingPoint(latitude, longitude, altitude, from, speed, vertical);
         }
+        const WindVector wind{direction, speed, vertical};
         flight.lastGoodPosition = {latitude, longitude, altitude};
-        flight.currentWind = {direction, speed, vertical};
+        flight.currentWind = wind;
         flight.lastFrameNumber = 0;
         flight.frequencyText.clear();
         store.calibration.calibrationMissing = 0;
         flight.lastGoodPositionTime = now;
         flight.sondeserial = kHardware;
         // The outputs follow a live capture only; the pilot sonde measures no temperature.
-        fix.position = flight.lastGoodPosition;
-        fix.speed = speed;
-        fix.direction = direction;
-        fix.climb = vertical;
+        fix.SetPosition(flight.lastGoodPosition, wind, flight.landingPrediction);
         fix.pressure = pressure;
-        fix.SetNominalNmeaQuality();
-        fix.landing = flight.landingPrediction;
         fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
     }
-    fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
     Counted(FrameResult::Ok);

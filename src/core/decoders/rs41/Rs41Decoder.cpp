@@ -470,7 +470,7 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
         record.rateofclimb = flight.climbRate;
         flight.currentWind.climb = flight.climbRate;
         const CalendarTime utc = ctx_.clock.utc(now);
-        ctx_.files.Append(
+        fix.AddLine(
             SessionFile::Ptu,
             Format("%5d, %s, %s, %s, %6.0lf, %5.1lf, %4.0lf, %s "
                    "%04d-%02d-%02d %02d:%02d:%02d UTC\n",
@@ -493,10 +493,10 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
 
     // 19. Ground track; only a position that passed its check belongs in the track.
     if (positionOk) {
-        ctx_.files.Append(SessionFile::Track,
-                          Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n,
-                                 pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n], 0.0,
-                                 time.hours, time.minutes, time.seconds));
+        fix.AddLine(SessionFile::Track,
+                    Format("%5d%12.5lf %12.5lf %10.3lf %12.5lf %02d:%02d:%02.0lf\n", n,
+                           pts.pointLat[n], pts.pointLon[n], pts.pointHeight[n], 0.0, time.hours,
+                           time.minutes, time.seconds));
     }
 
     // 20. Done: the point counter moves last.

@@ -217,6 +217,7 @@ FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
 
     // 13. Calibrated measurements and the PTU file; a value the atmosphere does not allow is
     // kept out of the file (an empty column) and shows as unknown.
+    DecodedFix fix;
     if (ptuOk && calibrated) {
         record.pressure = pressure;
         record.pressurealt = pressureAltitude;
@@ -226,7 +227,7 @@ FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
         record.rateofclimb = flight.climbRate;
         const bool located = gpsOk && armed;
         const CalendarTime utc = ctx_.clock.utc(now);
-        ctx_.files.Append(
+        fix.AddLine(
             SessionFile::Ptu,
             Format("%5d,%s,%s,%s,%6.0lf,%5.1lf,%4.0lf%c%016llX %04d-%02d-%02d "
                    "%02d:%02d:%02d UTC\n",
@@ -248,7 +249,6 @@ FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
 
     // 15. Done: the point counter moves last. The position outputs are the solution's.
     flight.lastFrameTime = now;
-    DecodedFix fix;
     fix.refreshInfoWindow = true;
     fix.point = n;
     fix.advancePoint = true;

@@ -597,54 +597,45 @@ bool SrsDecoder::DecodeMessage(std::span<const uint8_t> c) {
 
 void SrsDecoder::StorePoint(double altitude) {
     SondeStore& store = ctx_.store;
-    PointHistory& pts = store.points;
     FlightValues& flight = store.flight;
-    CurrentSondeRecord& record = store.record;
-    const int n = pts.pointCount;
 
     flight.lastGoodPosition.height = altitude;
     store.calibration.calibrationMissing = 0;
     const GeoPosition& position = flight.lastGoodPosition;
-    pts.pointFrameNumber[n] = 0;
-    pts.pointGpsTowMs[n] = latest_.timeOfDayMs;
-    pts.pointHourOfDay[n] = latest_.timeOfDayMs / 3600000.0;
-    pts.pointLat[n] = position.latitude;
-    pts.pointLon[n] = position.longitude;
-    pts.pointHeight[n] = altitude;
-    pts.pointResidual[n] = kDecoderResidual;
-    pts.pointWindDir[n] = flight.currentWind.direction;
-    pts.pointWindSpeed[n] = flight.currentWind.speed;
-    pts.pointTemperature[n] = latest_.temperature;
-    pts.pointHumidity[n] = latest_.humidity;
-    pts.pointPressure[n] = latest_.pressure;
+    DecodedFix fix;
+    PointSlot& point = fix.StartPoint(store.points, store.points.pointCount);
+    point.frameNumber = 0;
+    point.gpsTowMs = latest_.timeOfDayMs;
+    point.hourOfDay = latest_.timeOfDayMs / 3600000.0;
+    point.lat = position.latitude;
+    point.lon = position.longitude;
+    point.height = altitude;
+    point.residual = kDecoderResidual;
+    point.windDir = flight.currentWind.direction;
+    point.windSpeed = flight.currentWind.speed;
+    point.temperature = latest_.temperature;
+    point.humidity = latest_.humidity;
+    point.pressure = latest_.pressure;
     // These sondes send no vertical speed, and a climb left behind by another decoder's
     // flight says nothing of this one.
-    pts.pointClimb[n] = 0;
-    pts.pointStatusOk[n] = 1;
-    pts.pointPtuOk[n] = 1;
-    pts.pointGpsTimeOk[n] = 1;
-    pts.pointGpsRawOk[n] = 1;
+    point.climb = 0;
     // The point carries the newest position, and no auxiliary block: no flag keeps the value
     // of an earlier flight.
-    pts.pointPositionOk[n] = 1;
-    pts.pointAuxOk[n] = 0;
+    point.SetBlockFlags(true, true, true, true, true, false);
 
+    CurrentSondeRecord& record = fix.StartRecord(store.record);
     record.altitude = altitude;
     record.blockFlags = kRecordBlockFlags;
     record.calibrationMissing = 0;
     record.auxWord = 0;
     flight.lastFrameTime = ctx_.clock.now();
 
-    DecodedFix fix;
-    fix.position = {position.latitude, position.longitude, altitude};
-    fix.speed = flight.currentWind.speed;
-    fix.direction = flight.currentWind.direction;
+    fix.SetPosition({position.latitude, position.longitude, altitude},
+                    {flight.currentWind.direction, flight.currentWind.speed, 0},
+                    flight.landingPrediction);
     fix.pressure = latest_.pressure;
     fix.temperature = latest_.temperature;
-    fix.SetNominalNmeaQuality();
-    fix.landing = flight.landingPrediction;
     fix.toNmea = fix.toLiveKml = fix.toFinder = fix.refreshInfoWindow = true;
-    fix.point = n;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
 }

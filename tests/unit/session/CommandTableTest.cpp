@@ -1,4 +1,4 @@
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 
 #include <gtest/gtest.h>
 

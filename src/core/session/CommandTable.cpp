@@ -1,4 +1,4 @@
-#include "core/display/CommandTable.h"
+#include "core/session/CommandTable.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,14 @@
 namespace teltrace {
 
 namespace {
+
+// The view-mode commands: every one but the wind diagram's closes the cursor data window
+// first; then the mode is set and every view redraws.
+void SetViewMode(CTeltraceDoc& doc, ViewMode mode) {
+    if (mode != ViewMode::Wind) doc.CloseCursorDataWindow();
+    doc.settings.viewState = static_cast<int32_t>(mode);
+    doc.UpdateAllViews();
+}
 
 bool Stopped(const CTeltraceDoc& d) {
     return !d.running;
