@@ -30,6 +30,7 @@
 #include "core/gps/OrbitDataLinks.h"
 #include "core/interfaces/Clock.h"
 #include "core/session/Document.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
 
@@ -304,7 +305,7 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
-                                   .arg(QStringLiteral(TELTRACE_VERSION)));
+                                   .arg(QStringLiteral(TELTRACE_VERSION_TEXT)));
             break;
         case CommandId::PlotChannel1:
         case CommandId::PlotChannel2:

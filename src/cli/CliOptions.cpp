@@ -36,6 +36,7 @@ enum LongOnly {
     kKmlHistory,
     kNmeaOut,
     kGpsIn,
+    kVersion,
 };
 
 template <typename T>
@@ -107,6 +108,7 @@ std::string CliUsage() {
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
         "  -h, --help          this text\n"
+        "      --version       print the version and exit\n"
         "\n"
         "Decoder modes:\n";
     for (const FamilyDescriptor* family : Families()) {
@@ -148,6 +150,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     CliParseResult result;
@@ -278,6 +281,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case 'h':
                 o.help = true;
                 break;
+            case kVersion:
+                o.version = true;
+                break;
             case ':':
                 result.error = std::string("option ") + argv[optind - 1] + " needs a value";
                 break;
@@ -287,7 +293,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         }
         if (!result.error.empty()) return result;
     }
-    if (o.help || o.listDevices) return result;
+    if (o.help || o.listDevices || o.version) return result;
     if (optind >= argc) {
         result.error = "no input given";
     } else if (optind + 1 < argc) {

@@ -42,6 +42,7 @@ struct CliOptions {
     bool realtime = false;
     bool json = false;
     bool quiet = false;
+    bool version = false;
 };
 
 struct CliParseResult {

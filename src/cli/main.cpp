@@ -27,6 +27,7 @@
 #include "platform/StreamInput.h"
 #include "platform/SystemClock.h"
 #include "platform/UdpAudioInput.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
 namespace {
@@ -410,6 +411,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::fputs(CliUsage().c_str(), stdout);
+        return kExitOk;
+    }
+    if (parsed.options.version) {
+        std::printf("teltrace-cli %s\n", TELTRACE_VERSION_TEXT);
         return kExitOk;
     }
     if (parsed.options.listDevices) return ListDevices();

@@ -182,6 +182,20 @@ TEST(Cli, HelpListsTheFourteenModesByNumberAndName) {
     EXPECT_FALSE(std::regex_search(run.out, std::regex("\n *14 +[a-z]")));
 }
 
+// The project version, then the commit when built from a checkout (a "-dirty" mark with
+// changes not committed yet).
+TEST(Cli, VersionNamesTheProjectVersionAndTheCommit) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"--version"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(
+        run.out, std::regex("teltrace-cli " TELTRACE_PROJECT_VERSION
+                            "( \\(git [0-9a-f]{7,}(-dirty)?\\))?\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(Cli, ListDevicesSucceedsWithOrWithoutSoundCards) {
     test::TempDir dir;
     const CliRun run = RunCli(dir, {"--list-devices"});
