@@ -123,7 +123,7 @@ std::string CliUsage() {
     return text;
 }
 
-CliParseResult ParseCliOptions(int argc, char** argv) {
+const option* CliLongOptions() {
     static const option kOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"speaker", no_argument, nullptr, kSpeaker},
@@ -153,6 +153,11 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
+    return kOptions;
+}
+
+CliParseResult ParseCliOptions(int argc, char** argv) {
+    const option* const kOptions = CliLongOptions();
     CliParseResult result;
     CliOptions& o = result.options;
     optind = 1;

@@ -8,6 +8,8 @@
 
 #include "core/model/DecoderMode.h"
 
+struct option;
+
 namespace teltrace {
 
 struct CliOptions {
@@ -52,6 +54,9 @@ struct CliParseResult {
 
 CliParseResult ParseCliOptions(int argc, char** argv);
 std::string CliUsage();
+// The long options, ended by an entry without a name (getopt_long's table; the shell
+// completion is made from it).
+const ::option* CliLongOptions();
 // "1700000000" or "2026-12-15T10:30:00Z"
 std::optional<int64_t> ParseTimeArgument(const std::string& text);
 

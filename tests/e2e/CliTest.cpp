@@ -189,9 +189,8 @@ TEST(Cli, VersionNamesTheProjectVersionAndTheCommit) {
     const CliRun run = RunCli(dir, {"--version"});
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(std::regex_match(
-        run.out, std::regex("teltrace-cli " TELTRACE_PROJECT_VERSION
-                            "( \\(git [0-9a-f]{7,}(-dirty)?\\))?\n")))
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("teltrace-cli " TELTRACE_PROJECT_VERSION
+                                                     "( \\(git [0-9a-f]{7,}(-dirty)?\\))?\n")))
         << run.out;
     EXPECT_EQ(run.err, "");
 }
