@@ -14,6 +14,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FramePrinter.h"
+#include "cli/ProgressLine.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/gps/GpsCommands.h"
 #include "core/interfaces/UiHost.h"
@@ -82,10 +83,11 @@ std::string PrepareLogDirectory(const CTeltraceDoc& doc) {
 }
 
 // Tells of the first session-file write that failed, once; decoding goes on.
-void TellWriteFailure(const SessionFiles& files, bool& told) {
+void TellWriteFailure(const SessionFiles& files, bool& told, ProgressLine& progress) {
     const std::optional<WriteFailure>& failure = files.FirstWriteFailure();
     if (told || !failure) return;
     told = true;
+    progress.Clear();
     std::fprintf(stderr,
                  "teltrace-cli: cannot write %s: %s; decoding goes on, but lines of the session "
                  "files are being lost\n",
@@ -300,6 +302,11 @@ int Run(const CliOptions& o) {
         std::fprintf(stderr, "teltrace-cli: live KML at http://%s:%d/\n",
                      o.kmlServerAddress.c_str(), doc.googleEarth.server.Port());
     }
+    // Decoding a file on a terminal shows its progress, taken away before each frame's line.
+    const auto* file = dynamic_cast<const SoundFileInput*>(choice.input.get());
+    ProgressLine progress(file ? stderr : nullptr);
+    FixCallback clearProgress([&progress](const DecodedFix&) { progress.Clear(); });
+    if (progress.Active()) doc.publisher.Subscribe(FixStep::PointAdded, &clearProgress);
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.publisher.Subscribe(FixStep::PointAdded, &printer);
 
@@ -326,18 +333,26 @@ int Run(const CliOptions& o) {
     bool toldWriteFailure = false;
     while (doc.running && !gInterrupted) {
         const size_t decoded = doc.ProcessAudioBuffer();
-        TellWriteFailure(doc.files, toldWriteFailure);
+        TellWriteFailure(doc.files, toldWriteFailure, progress);
         samples += decoded;
         if (audioClock) audioClock->Advance(decoded);
+        if (progress.Active() && decoded > 0) {
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            progress.Update({static_cast<double>(samples) / kSampleRate, file->DurationSeconds(),
+                             printer.Frames(), elapsed,
+                             IsAnalogueMode(static_cast<int32_t>(mode))});
+        }
         if (decoded == 0) {
             if (doc.Pipeline().Exhausted()) break;
             std::this_thread::sleep_for(kIdleWait);
         }
     }
+    progress.Clear();
     doc.StopCapture();
     if (o.postProcess && PostProcessGps(gpsContext, launch, nullptr) == PostProcessResult::Stopped)
         return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
-    TellWriteFailure(doc.files, toldWriteFailure);
+    TellWriteFailure(doc.files, toldWriteFailure, progress);
     const int failedWrites = doc.files.FailedWrites();
     bool kmlWritten = true;
     if (o.kmlHistory && !doc.WriteHistoryKml()) {
