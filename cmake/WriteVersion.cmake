@@ -2,9 +2,23 @@
 set(commit "")
 find_package(Git QUIET)
 if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=10 HEAD
-                    WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE commit
+    # Only the source folder's own checkout counts: sources unpacked inside another one are
+    # not built from its commit.
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel
+                    WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE top
                     RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT failed)
+        file(REAL_PATH "${top}" top)
+        file(REAL_PATH "${SOURCE_DIR}" source)
+        if(NOT top STREQUAL source)
+            set(failed 1)
+        endif()
+    endif()
+    if(NOT failed)
+        execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --short=10 HEAD
+                        WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE commit
+                        RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    endif()
     if(failed)
         set(commit "")
     else()

@@ -23,8 +23,8 @@ done
 
 root=$tmp/root
 dpkg -x "$deb" "$root"
-for file in usr/bin/teltrace-cli usr/bin/teltrace-sondegen usr/share/man/man1/teltrace-cli.1 \
-    usr/share/man/man1/teltrace.1 usr/share/bash-completion/completions/teltrace-cli; do
+for file in usr/bin/teltrace-cli usr/bin/teltrace-sondegen usr/share/man/man1/teltrace-cli.1.gz \
+    usr/share/man/man1/teltrace.1.gz usr/share/bash-completion/completions/teltrace-cli; do
     [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
 if [ -f "$root/usr/bin/teltrace" ]; then
@@ -44,4 +44,9 @@ if [ -f "$root/usr/bin/teltrace" ]; then
 fi
 
 "$root/usr/bin/teltrace-cli" --version
+# The manual page reads, and tells of the options (it is made from the help text).
+if command -v man >/dev/null; then
+    MANWIDTH=100 man -l "$root/usr/share/man/man1/teltrace-cli.1.gz" >"$tmp/man.txt" 2>/dev/null
+    grep -q -- '--no-ecc' "$tmp/man.txt" || fail "man teltrace-cli does not show the options"
+fi
 "$runner" --cli "$root/usr/bin/teltrace-cli" "$case_dir"
