@@ -1,9 +1,4 @@
-// The APRS mode through the document against a packet engine played by the test: a TCP
-// listener on the loopback address.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+// The APRS mode through the document against a packet engine played by the test.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,68 +6,11 @@
 #include <string>
 
 #include "core/decoders/aprs/AprsMonitor.h"
+#include "support/FakePacketEngine.h"
 #include "support/TestDocument.h"
 
 namespace teltrace {
 namespace {
-
-class FakeEngine {
-  public:
-    FakeEngine() : listen_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listen_, 4);
-        socklen_t length = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &length);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~FakeEngine() {
-        CloseClient();
-        ::close(listen_);
-    }
-    int Port() const { return port_; }
-    bool Accept() {
-        pollfd p{listen_, POLLIN, 0};
-        if (::poll(&p, 1, 2000) != 1) return false;
-        client_ = ::accept(listen_, nullptr, nullptr);
-        return client_ >= 0;
-    }
-    // What the client sent, waiting up to 2 s for `size` bytes.
-    std::string Read(size_t size) {
-        std::string got;
-        while (got.size() < size) {
-            pollfd p{client_, POLLIN, 0};
-            if (::poll(&p, 1, 2000) != 1) break;
-            char buffer[64];
-            const ssize_t n =
-                ::recv(client_, buffer, std::min(sizeof buffer, size - got.size()), 0);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return got;
-    }
-    // One monitored UI frame: the 36-byte header, the text and its NUL.
-    void SendMonitor(const std::string& info) {
-        std::string frame(36, '\0');
-        frame[4] = 'U';
-        frame.replace(8, 8, "N0CALL-7");
-        frame += " 1:Fm N0CALL-7 To APRS <UI pid=F0 Len=20 >[12:00:00]\r" + info + "\r\r";
-        frame.push_back('\0');
-        ASSERT_EQ(::send(client_, frame.data(), frame.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(frame.size()));
-    }
-    void CloseClient() {
-        if (client_ >= 0) ::close(client_);
-        client_ = -1;
-    }
-
-  private:
-    int listen_;
-    int client_ = -1;
-    int port_ = 0;
-};
 
 // Ticks until `done` holds (at most 2 s).
 template <typename Done>
@@ -85,7 +23,7 @@ bool TickUntil(CTeltraceDoc& doc, Done done) {
 }
 
 TEST(AprsSession, StoresThePositionsOfTheMonitorTextAndSkipsMalformedOnes) {
-    FakeEngine engine;
+    test::FakePacketEngine engine;
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
     doc.packetEnginePort = engine.Port();
@@ -102,10 +40,10 @@ TEST(AprsSession, StoresThePositionsOfTheMonitorTextAndSkipsMalformedOnes) {
     const auto request = MonitorRequest();
     EXPECT_EQ(engine.Read(64), std::string(request.begin(), request.end()));
 
-    engine.SendMonitor("!4903.50N/07201.75W-first");
-    engine.SendMonitor("!4903.5N/07201.75W-malformed");
-    engine.SendMonitor(">status text, no position");
-    engine.SendMonitor("=5130.25S/00010.50E>second");
+    ASSERT_TRUE(engine.SendMonitor("!4903.50N/07201.75W-first"));
+    ASSERT_TRUE(engine.SendMonitor("!4903.5N/07201.75W-malformed"));
+    ASSERT_TRUE(engine.SendMonitor(">status text, no position"));
+    ASSERT_TRUE(engine.SendMonitor("=5130.25S/00010.50E>second"));
     ASSERT_TRUE(TickUntil(doc, [&] { return doc.Aprs().Positions() == 2; }));
     const PointHistory& points = doc.store.points;
     ASSERT_EQ(points.pointCount, 2);
@@ -137,7 +75,7 @@ TEST(AprsSession, StoresThePositionsOfTheMonitorTextAndSkipsMalformedOnes) {
 TEST(AprsSession, NoPacketEngineLeavesTheModeStopped) {
     int port = 0;
     {
-        FakeEngine gone;  // a port nobody listens on once it is closed
+        test::FakePacketEngine gone;  // a port nobody listens on once it is closed
         port = gone.Port();
     }
     test::TestDocument t;
