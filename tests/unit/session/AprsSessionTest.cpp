@@ -81,12 +81,16 @@ TEST(AprsSession, NoPacketEngineLeavesTheModeStopped) {
     test::TestDocument t;
     CTeltraceDoc& doc = *t.doc;
     doc.packetEnginePort = port;
-    const CTeltraceDoc::StartResult started = doc.StartDecoding(DecoderMode::Aprs);
-    if (started) {
+    // The generic start in the APRS mode connects as its own start command does.
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Aprs);
+    doc.StartLastMode();
+    if (doc.running) {
         // The refusal may come a tick later.
         TickUntil(doc, [&] { return !doc.running; });
     }
     EXPECT_FALSE(doc.running);
+    EXPECT_FALSE(t.ui.timersRunning);
+    EXPECT_TRUE(t.ui.messages.empty());
     EXPECT_EQ(t.ui.status, "Failed to connect to AGWPE");
     EXPECT_EQ(doc.Aprs().ConnectionState(), PacketEngineClient::State::Closed);
 }
