@@ -16,6 +16,7 @@ test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales
     alsa-utils libasound2-plugins
     dpkg-dev file appstream desktop-file-utils
+    direwolf
 )
 # The yield benchmark plots its curves with gnuplot.
 bench_packages=(gnuplot-nox)

@@ -84,6 +84,7 @@ std::map<std::string, std::string> ValueWords() {
         {"kml-server", ""},
         {"nmea-out", ""},
         {"gps-in", ""},
+        {"agw", ""},
     };
 }
 

@@ -37,6 +37,7 @@ enum LongOnly {
     kNmeaOut,
     kGpsIn,
     kVersion,
+    kAgw,
 };
 
 template <typename T>
@@ -62,6 +63,7 @@ std::optional<int64_t> ParseTimeArgument(const std::string& text) {
 std::string CliUsage() {
     std::string text =
         "Usage: teltrace-cli [OPTIONS] INPUT\n"
+        "       teltrace-cli -m aprs [--agw [HOST:]PORT] [OPTIONS]\n"
         "Decodes radiosonde telemetry from receiver audio and writes the session files.\n"
         "\n"
         "INPUT is one of:\n"
@@ -109,6 +111,9 @@ std::string CliUsage() {
         "      --list-devices  list the sound inputs and exit\n"
         "  -h, --help          this text\n"
         "      --version       print the version and exit\n"
+        "APRS (-m aprs, no INPUT): positions monitored by a packet engine (AGW protocol):\n"
+        "      --agw [HOST:]PORT  the packet engine (default 127.0.0.1:8000); the run ends\n"
+        "                      when the packet engine closes the connection\n"
         "\n"
         "Decoder modes:\n";
     for (const FamilyDescriptor* family : Families()) {
@@ -147,6 +152,7 @@ const option* CliLongOptions() {
         {"kml-history", no_argument, nullptr, kKmlHistory},
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
+        {"agw", required_argument, nullptr, kAgw},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -277,6 +283,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case kGpsIn:
                 o.gpsIn = value;
                 break;
+            case kAgw:
+                o.agw = value;
+                break;
             case 'q':
                 o.quiet = true;
                 break;
@@ -299,7 +308,14 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         if (!result.error.empty()) return result;
     }
     if (o.help || o.listDevices || o.version) return result;
-    if (optind >= argc) {
+    // The APRS mode reads the packet engine, not audio.
+    const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
+    if (o.agw && !network) {
+        result.error = "--agw applies to the APRS mode only (-m aprs)";
+    } else if (network) {
+        if (optind < argc)
+            result.error = "the APRS mode takes no input: it reads the packet engine";
+    } else if (optind >= argc) {
         result.error = "no input given";
     } else if (optind + 1 < argc) {
         result.error = "more than one input given";

@@ -42,6 +42,8 @@ struct CliOptions {
     std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
     std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it
     bool realtime = false;
+    // The packet engine of the APRS mode, as [HOST:]PORT (default 127.0.0.1:8000).
+    std::optional<std::string> agw;
     bool json = false;
     bool quiet = false;
     bool version = false;

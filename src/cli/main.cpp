@@ -1,6 +1,9 @@
 // teltrace-cli: the headless runner. Decodes a file, a pipe, UDP audio or a sound card in any
 // decoder mode with the same document as the desktop program, prints each decoded frame and
 // writes the session files.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,6 +133,45 @@ SerialChoice ParseSerialArgument(const std::string& option, const std::string& t
     return choice;
 }
 
+struct EngineChoice {
+    std::string address;  // IPv4, dotted
+    int port = 0;
+    std::string error;
+};
+
+// "[HOST:]PORT" of the packet engine; a host name is looked up here, before the run.
+EngineChoice ParseEngineArgument(const std::optional<std::string>& text) {
+    EngineChoice choice{std::string(kPacketEngineAddress), kPacketEnginePort, {}};
+    if (!text) return choice;
+    std::string host = choice.address;
+    std::string port = *text;
+    if (const size_t colon = text->rfind(':'); colon != std::string::npos) {
+        host = text->substr(0, colon);
+        port = text->substr(colon + 1);
+    }
+    char* end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || number < 1 || number > 65535) {
+        choice.error = "--agw " + *text + ": takes [HOST:]PORT";
+        return choice;
+    }
+    choice.port = static_cast<int>(number);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        choice.error = "--agw " + *text + ": cannot find the host " + host;
+        return choice;
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    inet_ntop(AF_INET, &ipv4->sin_addr, dotted, sizeof dotted);
+    freeaddrinfo(found);
+    choice.address = dotted;
+    return choice;
+}
+
 int ListDevices() {
     PortAudioInput sound;
     const auto devices = sound.ListDevices();
@@ -196,9 +238,49 @@ InputChoice MakeInput(const CliOptions& o) {
     return choice;
 }
 
+// The APRS mode after its start: the pipeline tick polls the packet engine until it closes the
+// connection or the run is interrupted.
+int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
+            const std::string& engineText) {
+    constexpr auto kTick = std::chrono::milliseconds(250);
+    bool connected = false;
+    bool toldWriteFailure = false;
+    while (doc.running && !gInterrupted) {
+        const PacketEngineClient::State state = doc.Aprs().ConnectionState();
+        if (!connected && state == PacketEngineClient::State::Connected) {
+            connected = true;
+            std::fprintf(stderr, "teltrace-cli: connected to the packet engine at %s\n",
+                         engineText.c_str());
+        }
+        if (state == PacketEngineClient::State::Disconnected) break;
+        std::this_thread::sleep_for(kTick);
+        doc.PipelineTick();
+        TellWriteFailure(doc.files, toldWriteFailure);
+    }
+    doc.StopCapture();
+    TellWriteFailure(doc.files, toldWriteFailure);
+    if (!connected && !gInterrupted) {
+        return Fail(kExitInput, std::string(kPacketEngineConnectFailed) + " (" + engineText + ")");
+    }
+    const int failedWrites = doc.files.FailedWrites();
+    std::fprintf(stderr, "teltrace-cli: %d APRS %s stored from the packet engine at %s\n",
+                 printer.Frames(), printer.Frames() == 1 ? "position" : "positions",
+                 engineText.c_str());
+    if (o.json) {
+        std::fprintf(stderr, "{\"summary\":{\"positions\":%d}}\n", printer.Frames());
+    }
+    return failedWrites > 0 ? kExitOutput : kExitOk;
+}
+
 int Run(const CliOptions& o) {
-    InputChoice choice = MakeInput(o);
+    const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
+    InputChoice choice = network ? InputChoice{} : MakeInput(o);
     if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
+    const auto inputError = [&choice] {
+        return choice.input ? choice.input->ErrorDetail() : std::string();
+    };
+    const EngineChoice engine = ParseEngineArgument(o.agw);
+    if (network && !engine.error.empty()) return Fail(kExitUsage, engine.error);
 
     HeadlessUiHost ui;
     SystemClock systemClock;
@@ -282,6 +364,9 @@ int Run(const CliOptions& o) {
     if (!family) {
         return Fail(kExitUsage, "the Decode setting holds no decoder mode; choose one with --mode");
     }
+    if (IsNetworkMode(static_cast<int32_t>(mode)) && !network) {
+        return Fail(kExitUsage, "the APRS mode reads the packet engine, not INPUT: use -m aprs");
+    }
     if (!DecoderAvailable(mode)) {
         return Fail(kExitUsage, std::string(family->familyName) +
                                     " decoding is not available in this version of Teltrace");
@@ -307,6 +392,9 @@ int Run(const CliOptions& o) {
     ProgressLine progress(file ? stderr : nullptr);
     FixCallback clearProgress([&progress](const DecodedFix&) { progress.Clear(); });
     if (progress.Active()) doc.publisher.Subscribe(FixStep::PointAdded, &clearProgress);
+    doc.packetEngineAddress = engine.address;
+    doc.packetEnginePort = engine.port;
+    const std::string engineText = Format("%s:%d", engine.address.c_str(), engine.port);
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.publisher.Subscribe(FixStep::PointAdded, &printer);
 
@@ -314,7 +402,9 @@ int Run(const CliOptions& o) {
     const std::clock_t cpuStart = std::clock();
     const CTeltraceDoc::StartResult started = doc.StartDecoding(mode, o.speaker);
     if (!started) {
-        const std::string detail = choice.input->ErrorDetail();
+        if (network)
+            return Fail(kExitInput, Cp1252ToUtf8(started.reason) + " (" + engineText + ")");
+        const std::string detail = inputError();
         return Fail(kExitInput, !detail.empty()           ? detail
                                 : !started.reason.empty() ? Cp1252ToUtf8(started.reason)
                                                           : "cannot start decoding");
@@ -331,6 +421,7 @@ int Run(const CliOptions& o) {
     ::sigaction(SIGTERM, &interrupt, nullptr);
     uint64_t samples = 0;
     bool toldWriteFailure = false;
+    if (network) return RunAprs(doc, printer, o, engineText);
     while (doc.running && !gInterrupted) {
         const size_t decoded = doc.ProcessAudioBuffer();
         TellWriteFailure(doc.files, toldWriteFailure, progress);
@@ -361,9 +452,7 @@ int Run(const CliOptions& o) {
                      doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory.c_str());
     }
     // An input that failed before any audio came has nothing to sum up: the reason alone.
-    if (samples == 0 && !choice.input->ErrorDetail().empty()) {
-        return Fail(kExitInput, choice.input->ErrorDetail());
-    }
+    if (samples == 0 && !inputError().empty()) return Fail(kExitInput, inputError());
 
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -409,7 +498,7 @@ int Run(const CliOptions& o) {
                      static_cast<long long>(counts.badLength),
                      static_cast<long long>(counts.implausible), implausible);
     }
-    if (!choice.input->ErrorDetail().empty()) return Fail(kExitInput, choice.input->ErrorDetail());
+    if (!inputError().empty()) return Fail(kExitInput, inputError());
     return failedWrites > 0 || !kmlWritten ? kExitOutput : kExitOk;
 }
 

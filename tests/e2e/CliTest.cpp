@@ -252,8 +252,11 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     };
     const Case cases[] = {
         {{"-m", "aprs", "file.wav"},
-         "teltrace-cli: APRS from the packet engine decoding is not available in this version of "
-         "Teltrace\n"},
+         "teltrace-cli: the APRS mode takes no input: it reads the packet engine\n"},
+        {{"--agw", "9000", "file.wav"},
+         "teltrace-cli: --agw applies to the APRS mode only (-m aprs)\n"},
+        {{"-m", "aprs", "--agw", "localhost:99999"},
+         "teltrace-cli: --agw localhost:99999: takes [HOST:]PORT\n"},
         {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
         {{"-m", "rs41"}, "teltrace-cli: no input given\n"},
         {{"-m", "rs99", "file.wav"}, "teltrace-cli: unknown decoder mode 'rs99'\n"},

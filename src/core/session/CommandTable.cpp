@@ -480,12 +480,12 @@ constexpr std::array<StartRuns, sizeof...(Modes)> MakeStartRuns(std::index_seque
 }
 constexpr auto kStartRuns = MakeStartRuns(std::make_index_sequence<kDecoderModeCount>{});
 
-// Every family that decodes audio has a start command in the Decode menu, in the descriptors'
-// menu order, followed by its start from loudspeaker audio where it has one.
+// Every family that decodes audio or takes a network source has a start command in the Decode menu,
+// in the descriptors' menu order, followed by its start from loudspeaker audio where it has one.
 std::vector<Command> MakeCommands() {
     std::vector<const FamilyDescriptor*> started;
     for (const FamilyDescriptor* family : Families()) {
-        if (family->factory != nullptr) started.push_back(family);
+        if (DecoderAvailable(family->mode)) started.push_back(family);
     }
     std::stable_sort(started.begin(), started.end(),
                      [](const FamilyDescriptor* a, const FamilyDescriptor* b) {
