@@ -245,6 +245,7 @@ int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
     constexpr auto kTick = std::chrono::milliseconds(250);
     bool connected = false;
     bool toldWriteFailure = false;
+    ProgressLine noProgress(nullptr);  // no file to go through
     while (doc.running && !gInterrupted) {
         const PacketEngineClient::State state = doc.Aprs().ConnectionState();
         if (!connected && state == PacketEngineClient::State::Connected) {
@@ -255,10 +256,10 @@ int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
         if (state == PacketEngineClient::State::Disconnected) break;
         std::this_thread::sleep_for(kTick);
         doc.PipelineTick();
-        TellWriteFailure(doc.files, toldWriteFailure);
+        TellWriteFailure(doc.files, toldWriteFailure, noProgress);
     }
     doc.StopCapture();
-    TellWriteFailure(doc.files, toldWriteFailure);
+    TellWriteFailure(doc.files, toldWriteFailure, noProgress);
     if (!connected && !gInterrupted) {
         return Fail(kExitInput, std::string(kPacketEngineConnectFailed) + " (" + engineText + ")");
     }
