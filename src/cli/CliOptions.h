@@ -40,6 +40,8 @@ struct CliOptions {
     std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
     std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it
     bool realtime = false;
+    // A script of station commands run headless (the input then defaults to "device").
+    std::optional<std::string> script;
     bool json = false;
     bool quiet = false;
 };
