@@ -43,7 +43,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
         doc_->settings.logDirectory = *o.logDir;
     }
     if (o.mode) doc_->SelectMode(*o.mode);
-    frame_ = std::make_unique<CMainFrame>(*doc_, *host_);
+    frame_ = std::make_unique<CMainFrame>(*doc_, *host_, serialPorts_.get());
 }
 
 // The window goes first (it keeps its placement in the settings), then the document, which

@@ -38,6 +38,7 @@ enum LongOnly {
     kGpsIn,
     kVersion,
     kAgw,
+    kScript,
 };
 
 template <typename T>
@@ -106,6 +107,10 @@ std::string CliUsage() {
         "                      (default rate: the GpsOutRate setting)\n"
         "      --gps-in PORT[:RATE]  read a local GPS receiver for the home position\n"
         "                      (default rate: the GpsRate setting)\n"
+        "Unattended station:\n"
+        "      --script FILE   run the station commands of FILE (start, stop, com, shell, arm,\n"
+        "                      download, local, wait for, wait until, repeat, exit) instead of\n"
+        "                      decoding INPUT once; INPUT defaults to device. Ctrl+C ends it\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -124,7 +129,9 @@ std::string CliUsage() {
         "\n"
         "Exit status: 0 done, 2 usage error, 3 input error (also a log directory that cannot\n"
         "be made or written), 4 decoded to the end but lines of the output files could not\n"
-        "be written (disk full, file-size limit, folder removed).\n";
+        "be written (disk full, file-size limit, folder removed). With --script: 2 also for\n"
+        "a script line not understood (nothing runs), 3 for a script that cannot be read or\n"
+        "that a serial port or orbit file error ended.\n";
     return text;
 }
 
@@ -153,6 +160,7 @@ const option* CliLongOptions() {
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
         {"agw", required_argument, nullptr, kAgw},
+        {"script", required_argument, nullptr, kScript},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -286,6 +294,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case kAgw:
                 o.agw = value;
                 break;
+            case kScript:
+                o.script = value;
+                break;
             case 'q':
                 o.quiet = true;
                 break;
@@ -315,6 +326,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     } else if (network) {
         if (optind < argc)
             result.error = "the APRS mode takes no input: it reads the packet engine";
+    } else if (optind >= argc && o.script) {
+        o.input = "device";
     } else if (optind >= argc) {
         result.error = "no input given";
     } else if (optind + 1 < argc) {

@@ -44,6 +44,8 @@ struct CliOptions {
     bool realtime = false;
     // The packet engine of the APRS mode, as [HOST:]PORT (default 127.0.0.1:8000).
     std::optional<std::string> agw;
+    // A script of station commands run headless (the input then defaults to "device").
+    std::optional<std::string> script;
     bool json = false;
     bool quiet = false;
     bool version = false;

@@ -18,12 +18,15 @@
 #include "cli/CliOptions.h"
 #include "cli/FramePrinter.h"
 #include "cli/ProgressLine.h"
+#include "core/control/ScriptEngine.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/gps/GpsCommands.h"
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/PortAudioInput.h"
 #include "platform/PosixSerialPort.h"
@@ -273,6 +276,60 @@ int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
     return failedWrites > 0 ? kExitOutput : kExitOk;
 }
 
+// A station without a screen: the script's titles and messages go to the terminal.
+class ScriptUiHost : public HeadlessUiHost {
+  public:
+    ScriptUiHost() : HeadlessUiHost(stderr) {}
+    void setMainTitle(std::string_view t) override {
+        HeadlessUiHost::setMainTitle(t);
+        std::fprintf(stderr, "teltrace-cli: %s\n", PrintableText(Cp1252ToUtf8(t)).c_str());
+    }
+};
+
+// --script: the station commands instead of one decode of the input. While the script waits,
+// the loop decodes here as the desktop's timers would.
+int RunStationScript(const CliOptions& o, CTeltraceDoc& doc, HeadlessUiHost& ui,
+                     SerialPortFactory& serialPorts, Clock& clock, AudioClock* audioClock) {
+    CurlHttpClient http;
+    DesktopLauncher launcher;
+    bool toldWriteFailure = false;
+    ProgressLine noProgress(nullptr);  // a station's run shows no progress line
+    std::unique_ptr<ScriptEngine> engine;
+    ScriptServices services{doc, ui, clock};
+    services.serialPorts = &serialPorts;
+    services.http = &http;
+    services.launcher = &launcher;
+    services.idle = [&] {
+        if (gInterrupted) engine->RequestStop();
+        if (!doc.running) return;
+        // The 100 ms step is shorter than a block: take every block that is ready.
+        for (size_t decoded; (decoded = doc.ProcessAudioBuffer()) > 0;)
+            if (audioClock) audioClock->Advance(decoded);
+        TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    };
+    engine = std::make_unique<ScriptEngine>(services);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &interrupt, nullptr);
+    const ScriptEnd end = engine->RunScript(*o.script);
+    if (doc.running) doc.StopCapture();
+    TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    switch (end) {
+        case ScriptEnd::Finished:
+            return doc.files.FailedWrites() > 0 ? kExitOutput : kExitOk;
+        case ScriptEnd::Malformed:
+            return kExitUsage;
+        case ScriptEnd::Unreadable:
+            return Fail(kExitInput, "cannot read the script " + *o.script);
+        case ScriptEnd::Failed:
+            break;
+    }
+    return kExitInput;
+}
+
 int Run(const CliOptions& o) {
     const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
     InputChoice choice = network ? InputChoice{} : MakeInput(o);
@@ -283,7 +340,9 @@ int Run(const CliOptions& o) {
     const EngineChoice engine = ParseEngineArgument(o.agw);
     if (network && !engine.error.empty()) return Fail(kExitUsage, engine.error);
 
-    HeadlessUiHost ui;
+    ScriptUiHost scriptUi;
+    HeadlessUiHost plainUi;
+    HeadlessUiHost& ui = o.script ? scriptUi : plainUi;
     SystemClock systemClock;
     std::unique_ptr<AudioClock> audioClock;
     if (o.startTime) audioClock = std::make_unique<AudioClock>(*o.startTime);
@@ -398,6 +457,11 @@ int Run(const CliOptions& o) {
     const std::string engineText = Format("%s:%d", engine.address.c_str(), engine.port);
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.publisher.Subscribe(FixStep::PointAdded, &printer);
+    if (o.script) {
+        // "start" lines start the mode chosen here.
+        doc.SelectMode(mode);
+        return RunStationScript(o, doc, ui, serialPorts, clock, audioClock.get());
+    }
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();

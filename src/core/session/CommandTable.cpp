@@ -377,6 +377,9 @@ const Command kCommands[] = {
     {CommandId::EphemerisUrl, MenuPlace::GpsElements, "Ephemeris URL",
      "Define the URL to use to download satellite ephemerides", "", kNoMode, nullptr, nullptr,
      nullptr},
+    // A script file chosen in a dialog and run by the front end's script engine.
+    {CommandId::Script, MenuPlace::File, "Script", "Run a script file", "", kNoMode, nullptr,
+     nullptr, nullptr},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

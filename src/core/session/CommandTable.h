@@ -119,6 +119,7 @@ enum class CommandId {
     EphemerisFromInternet,
     AlmanacUrl,
     EphemerisUrl,
+    Script,
 };
 
 enum class MenuPlace {
