@@ -68,6 +68,7 @@ void ReadAscent(const SondeStore& store, std::vector<SoundingLevel>& levels) {
         level.pressure = p;
         level.temperature = t;
         if (const auto dew = DewPoint(t, points.pointHumidity[n])) level.dewPoint = *dew;
+        if (std::isfinite(points.pointHeight[n])) level.height = points.pointHeight[n];
         const double speed = points.pointWindSpeed[n];
         const double direction = points.pointWindDir[n];
         // A sonde without a wind leaves both at 0.

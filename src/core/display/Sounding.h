@@ -10,10 +10,12 @@
 
 namespace teltrace {
 
-// Pressure hPa, temperature and dew point degC, wind m/s and degrees; NaN where unknown.
+// Pressure hPa, temperature and dew point degC, height m, wind m/s and degrees; NaN where
+// unknown.
 struct SoundingLevel {
     double pressure = 0;
     double temperature = 0;
+    double height = kUnknownValue;
     double dewPoint = kUnknownValue;
     double windSpeed = kUnknownValue;
     double windDirection = kUnknownValue;
