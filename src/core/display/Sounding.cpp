@@ -11,6 +11,8 @@ namespace {
 
 // The thinning of the ascent: 2 hPa near the ground, 0.2 hPa at 100 hPa.
 constexpr double kMinLogPressureStep = 0.002;
+// From one point to the next a balloon changes its pressure by far less than 5 %.
+constexpr double kMaxLogPressureJump = 0.05;
 // The lapse-rate tropopause (WMO): the lowest level above 500 hPa where the lapse rate falls
 // to 2 K/km and stays at most that on average through every level within the next 2 km.
 constexpr double kTropopauseLapse = 2.0e-3;
@@ -53,14 +55,36 @@ void ReadAscent(const SondeStore& store, std::vector<SoundingLevel>& levels) {
     int32_t end = points.pointCount;
     if (store.flight.burstPoint > 0 && store.flight.burstPoint < end)
         end = store.flight.burstPoint + 1;
-    double lastLog = 0;
+    // A point counts when its pressure and temperature are plausible and its pressure lies
+    // close to the previous such point's: a balloon cannot jump, a garbled frame can.
+    const auto usable = [&](int32_t i, double& previousLog) {
+        const auto n = static_cast<size_t>(i);
+        const double p = points.pointPressure[n];
+        if (!PlausibleAtmospheric(Atmospheric::Pressure, p) || !(p > 0) ||
+            !PlausibleAtmospheric(Atmospheric::Temperature, points.pointTemperature[n]))
+            return false;
+        const double logP = std::log(p);
+        const bool steady =
+            std::isnan(previousLog) || std::fabs(logP - previousLog) <= kMaxLogPressureJump;
+        previousLog = logP;
+        return steady;
+    };
+    // The ascent starts at the highest pressure: the ground, after whatever came before.
+    int32_t start = end;
+    double previousLog = kUnknownValue, highest = 0;
     for (int32_t i = 0; i < end; ++i) {
+        if (usable(i, previousLog) && points.pointPressure[static_cast<size_t>(i)] > highest) {
+            highest = points.pointPressure[static_cast<size_t>(i)];
+            start = i;
+        }
+    }
+    double lastLog = 0;
+    previousLog = start < end ? std::log(highest) : 0;
+    for (int32_t i = start; i < end; ++i) {
+        if (!usable(i, previousLog)) continue;
         const auto n = static_cast<size_t>(i);
         const double p = points.pointPressure[n];
         const double t = points.pointTemperature[n];
-        if (!PlausibleAtmospheric(Atmospheric::Pressure, p) || !(p > 0) ||
-            !PlausibleAtmospheric(Atmospheric::Temperature, t))
-            continue;
         const double logP = std::log(p);
         if (!levels.empty() && logP > lastLog - kMinLogPressureStep) continue;
         lastLog = logP;

@@ -101,7 +101,8 @@ TEST(Sounding, UnknownStaysUnknown) {
     EXPECT_TRUE(std::isnan(v.cin));
 }
 
-// The ascent ends at the burst point, skips what is unknown or impossible and thins the rest.
+// The ascent ends at the burst point, skips what is unknown, impossible or out of line with the
+// points around it, and thins the rest.
 TEST(Sounding, AscentFromThePointHistory) {
     SondeStore store;
     PointHistory& p = store.points;
@@ -113,6 +114,9 @@ TEST(Sounding, AscentFromThePointHistory) {
     }
     p.pointTemperature[20] = kUnknownValue;
     p.pointPressure[30] = 5000;
+    // A garbled frame before the calibration was complete, and one during the ascent.
+    p.pointPressure[2] = 2.0;
+    p.pointPressure[700] = 3.0;
     store.flight.burstPoint = 1500;
     std::vector<SoundingLevel> levels;
     ReadAscent(store, levels);
@@ -121,7 +125,9 @@ TEST(Sounding, AscentFromThePointHistory) {
     EXPECT_NEAR(levels.back().pressure, 100.0, 0.7);
     EXPECT_DOUBLE_EQ(BurstPressure(store), 100.0);
     for (size_t i = 1; i < levels.size(); ++i) {
-        ASSERT_LT(std::log(levels[i].pressure), std::log(levels[i - 1].pressure) - 0.002 + 1e-12);
+        const double step = std::log(levels[i - 1].pressure / levels[i].pressure);
+        ASSERT_GT(step, 0.002 - 1e-12);
+        ASSERT_LT(step, 0.01);  // no hole where a garbled frame was
         EXPECT_TRUE(std::isnan(levels[i].windSpeed));
     }
     store.flight.burstPoint = 0;
