@@ -11,6 +11,8 @@ namespace {
 
 // The thinning of the ascent: 2 hPa near the ground, 0.2 hPa at 100 hPa.
 constexpr double kMinLogPressureStep = 0.002;
+// How much higher the newest pressure lies than the burst's once the sonde is falling.
+constexpr double kFallenFromBurst = 1.1;
 // From one point to the next a balloon changes its pressure by far less than 5 %.
 constexpr double kMaxLogPressureJump = 0.05;
 // The lapse-rate tropopause (WMO): the lowest level above 500 hPa where the lapse rate falls
@@ -46,7 +48,14 @@ double BurstPressure(const SondeStore& store) {
     const int32_t burst = store.flight.burstPoint;
     if (burst <= 0 || burst >= store.points.pointCount) return kUnknownValue;
     const double p = store.points.pointPressure[static_cast<size_t>(burst)];
-    return PlausibleAtmospheric(Atmospheric::Pressure, p) && p > 0 ? p : kUnknownValue;
+    if (!PlausibleAtmospheric(Atmospheric::Pressure, p) || !(p > 0)) return kUnknownValue;
+    // The burst point follows the lowest pressure so far, the top of the climb: it is a burst
+    // once the sonde has fallen from it.
+    const double newest =
+        store.points.pointPressure[static_cast<size_t>(store.points.pointCount - 1)];
+    return PlausibleAtmospheric(Atmospheric::Pressure, newest) && newest > kFallenFromBurst * p
+               ? p
+               : kUnknownValue;
 }
 
 void ReadAscent(const SondeStore& store, std::vector<SoundingLevel>& levels) {

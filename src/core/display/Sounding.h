@@ -21,7 +21,8 @@ struct SoundingLevel {
     double windDirection = kUnknownValue;
 };
 
-// The pressure of the burst point, or NaN while none is marked or its pressure is unknown.
+// The pressure of the burst point, or NaN while none is marked, its pressure is unknown or the
+// sonde has not fallen from it yet.
 double BurstPressure(const SondeStore& store);
 
 // The ascent (up to the burst point when one is marked) as levels of falling pressure, each at

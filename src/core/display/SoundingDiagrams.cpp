@@ -125,8 +125,8 @@ double PressureSample(int i, int count, double bottom = kBottomPressure,
     return bottom * std::pow(top / bottom, static_cast<double>(i) / count);
 }
 
-// Draws a curve through the points, leaving out what falls outside the plot, in the current
-// pen; returns the first point drawn (or x < 0 when none was).
+// Draws a curve through the points in the current pen, leaving out what falls outside the
+// plot; End() gives the first point drawn (x < 0 when none was), where labels go.
 class CurveDrawer {
   public:
     CurveDrawer(GraphPaint& g, const Plot& plot) : g_(g), plot_(plot) {}

@@ -130,6 +130,10 @@ TEST(Sounding, AscentFromThePointHistory) {
         ASSERT_LT(step, 0.01);  // no hole where a garbled frame was
         EXPECT_TRUE(std::isnan(levels[i].windSpeed));
     }
+    // Still at the top: not a burst yet.
+    p.pointCount = 1510;
+    EXPECT_TRUE(std::isnan(BurstPressure(store)));
+    p.pointCount = 2000;
     store.flight.burstPoint = 0;
     EXPECT_TRUE(std::isnan(BurstPressure(store)));
 }
