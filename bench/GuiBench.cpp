@@ -21,6 +21,7 @@
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
+#include "support/DemoSounding.h"
 
 namespace teltrace {
 namespace {
@@ -188,6 +189,30 @@ BENCHMARK(FullHistoryGraph)
     ->Args({7, 5})
     ->Args({1, 5})
     ->Args({1, 6})
+    ->Unit(benchmark::kMillisecond);
+
+// The sounding diagrams over the whole 24000-point flight (ascent and descent), painted into
+// a 1280 x 800 image: Stuve, tephigram, Skew-T, wind (DFM-09 mode, which shows all three).
+void FullHistoryDiagram(benchmark::State& state) {
+    HeadlessUiHost ui;
+    ManualClock clock(0);
+    CTeltraceDoc doc(DocumentServices{ui, clock});
+    test::FillDemoFlight(doc.store);
+    doc.settings.decode = 13;
+    doc.settings.viewState = static_cast<int32_t>(state.range(0));
+    doc.SetDiagramControlOption(state.range(1) != 0);
+    QImage image(1280, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QtCanvas canvas(painter);
+        PaintView(canvas, doc.ViewData(), image.width(), image.height());
+    }
+}
+BENCHMARK(FullHistoryDiagram)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({11, 0})
+    ->Args({10, 0})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

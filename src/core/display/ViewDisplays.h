@@ -24,5 +24,11 @@ void PaintGeneralDigitalDisplay(GraphPaint& g, const ViewSources& data, ViewMode
 void PaintM10Display(GraphPaint& g, const ViewSources& data);
 // The rescalable raw channel graph of the DFM, SRS-C34, RS41 and iMet families (mode 5).
 void PaintFamilyGraph(GraphPaint& g, const ViewSources& data, DisplayFamily family);
+// The T-phi diagram (Stuve, or with the command's option the tephigram) and the Skew-T log-p:
+// the sounding over isobars, isotherms, dry and saturated adiabats and mixing-ratio lines,
+// with the values derived from it.
+void PaintThermoDiagram(GraphPaint& g, const ViewSources& data, ViewMode mode);
+// Wind speed and direction against log pressure, with barbs.
+void PaintWindDiagram(GraphPaint& g, const ViewSources& data);
 
 }  // namespace teltrace

@@ -39,17 +39,20 @@ void PaintFamilyDisplay(GraphPaint& g, const ViewSources& data, DisplayFamily fa
     }
 }
 
-// The thermodynamic and wind diagrams are not drawn yet: their title, and whether the
-// sonde's calibration (which their values need) is still incomplete.
+// The diagrams under their titles; while the sonde's calibration (which their values need)
+// is incomplete, a note says so over them.
 void PaintDiagram(GraphPaint& g, const ViewSources& data, ViewMode mode) {
     switch (mode) {
         case ViewMode::TphiGraph:
+            PaintThermoDiagram(g, data, mode);
             g.Title("Temp, Humid. vs. Pressure");
             break;
         case ViewMode::Wind:
+            PaintWindDiagram(g, data);
             g.Title("Wind vs. Pressure");
             break;
         case ViewMode::SkewT:
+            PaintThermoDiagram(g, data, mode);
             g.Title("Skew-T");
             break;
         default:

@@ -22,6 +22,8 @@ struct ViewSources {
     const SignalDisplay& signal;
     const MapState& map;
     const SampleDecoder* decoder;  // the selected mode's decoder (its signal traces), or none
+    // Ctrl was held with the T-phi command: the tephigram instead of the Stuve diagram.
+    bool diagramOption = false;
 };
 
 void PaintView(Canvas& canvas, const ViewSources& data, int width, int height);

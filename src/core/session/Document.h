@@ -161,7 +161,13 @@ class CTeltraceDoc {
     void UpdateAllViews();
     // What the main view paints.
     ViewSources ViewData() const {
-        return {settings, store, analogue, signalDisplay_, map, DecoderFor(settings.decode)};
+        return {settings,
+                store,
+                analogue,
+                signalDisplay_,
+                map,
+                DecoderFor(settings.decode),
+                diagramControlOption_};
     }
     // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
     // with the pointer actions, until then there is none to close.

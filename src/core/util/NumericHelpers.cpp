@@ -5,6 +5,7 @@
 
 #include "core/util/Calendar.h"
 #include "core/util/Text.h"
+#include "core/util/Thermodynamics.h"
 
 namespace teltrace {
 
@@ -49,9 +50,7 @@ constexpr double kStratosphereScale = 216650.0;
 constexpr double kStratosphereExponent = -0.0292173;
 constexpr double kMaxPressureAltitude = 40000.0;
 
-// Magnus form.
-constexpr double kMagnusB = 17.502;
-constexpr double kMagnusC = 240.97;
+// The dew point is the Magnus form of the saturation vapour pressure (Thermodynamics.h).
 constexpr double kMinDewPointHumidity = 3.0;
 
 struct Range {

@@ -352,17 +352,18 @@ TEST(ViewPainter, SignalDisplaysDrawTheRingsTheDecodersWrite) {
 
 TEST(ViewPainter, DiagramsShowTheirTitleAndWhetherTheCalibrationIsComplete) {
     View v;
+    constexpr std::string_view kIncomplete = "Calibration data not yet fully received";
     v.doc.store.calibration.calibrationMissing = kCalibrationAllMissing;
     const RecordingCanvas incomplete = v.Paint(7, ViewMode::Wind);
-    EXPECT_EQ(incomplete.texts.size(), 2u);
-    EXPECT_EQ(Count(incomplete, "Calibration data not yet fully received"), 1);
+    EXPECT_EQ(Count(incomplete, "Wind vs. Pressure"), 1);
+    EXPECT_EQ(Count(incomplete, kIncomplete), 1);
     EXPECT_TRUE(Empty(v.Paint(7, ViewMode::SkewT)));  // no Skew-T for the RS41
     EXPECT_EQ(Count(v.Paint(13, ViewMode::TphiGraph), "Temp, Humid. vs. Pressure"), 1);
-    EXPECT_EQ(v.Paint(0, ViewMode::TphiGraph).texts.size(), 1u);  // analogue: no calibration
+    EXPECT_EQ(Count(v.Paint(0, ViewMode::TphiGraph), kIncomplete), 0);  // analogue: none sent
     v.doc.store.calibration.calibrationMissing = 0;
     const RecordingCanvas complete = v.Paint(1, ViewMode::SkewT);
-    ASSERT_EQ(complete.texts.size(), 1u);
-    EXPECT_EQ(complete.texts[0].text, "Skew-T");
+    EXPECT_EQ(Count(complete, "Skew-T"), 1);
+    EXPECT_EQ(Count(complete, kIncomplete), 0);
     // View mode 9 draws no diagram; it is the map.
     EXPECT_FALSE(Empty(v.Paint(1, ViewMode::Map)));
 }

@@ -1,0 +1,164 @@
+// The geometry of the sounding diagrams, as the painter hands it to the canvas: what makes each
+// chart the chart it is (straight dry adiabats on the Stuve diagram, isotherms at 45 degrees on
+// the Skew-T, curved isobars and perpendicular line families on the tephigram), the derived
+// values in their corner and the wind barbs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/display/GraphPaint.h"
+#include "core/display/Sounding.h"
+#include "core/display/ViewModes.h"
+#include "core/display/ViewPainter.h"
+#include "core/session/Document.h"
+#include "core/util/Text.h"
+#include "support/DemoSounding.h"
+#include "support/RecordingCanvas.h"
+#include "support/TestDocument.h"
+
+namespace teltrace {
+namespace {
+
+using test::RecordingCanvas;
+using Shape = RecordingCanvas::ShapeItem;
+
+constexpr int kW = 700;
+constexpr int kH = 500;
+// The plot frame with the recording canvas's 16-pixel text.
+constexpr int kLeft = 48, kRight = kW - 8, kBottom = kH - 2 * 16 - 8;
+constexpr Colour kGrid = Rgb(170, 170, 170);
+constexpr Colour kDryAdiabat = Rgb(230, 140, 60);
+
+struct Diagrams {
+    Diagrams() {
+        test::FillDemoFlight(doc.store);
+        doc.settings.decode = 13;
+    }
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+
+    RecordingCanvas Paint(ViewMode mode, bool option = false) {
+        doc.settings.viewState = static_cast<int32_t>(mode);
+        doc.SetDiagramControlOption(option);
+        RecordingCanvas canvas;
+        PaintView(canvas, doc.ViewData(), kW, kH);
+        return canvas;
+    }
+};
+
+std::vector<const Shape*> Curves(const RecordingCanvas& c, Colour pen, int width = 1) {
+    std::vector<const Shape*> found;
+    for (const Shape& s : c.polylines) {
+        if (s.pen == pen && s.penWidth == width && s.points.size() >= 3) found.push_back(&s);
+    }
+    return found;
+}
+
+// The farthest any point lies from the straight line through the curve's ends.
+double Bow(const Shape& s) {
+    const CanvasPoint a = s.points.front(), b = s.points.back();
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    double most = 0;
+    for (const CanvasPoint& p : s.points) {
+        most = std::max(most,
+                        std::fabs((b.x - a.x) * (a.y - p.y) - (a.x - p.x) * (b.y - a.y)) / length);
+    }
+    return most;
+}
+
+TEST(SoundingDiagrams, StuveHasStraightDryAdiabatsAndUprightIsotherms) {
+    Diagrams d;
+    const RecordingCanvas c = d.Paint(ViewMode::TphiGraph);
+    ASSERT_NE(c.FindText("Stuve diagram"), nullptr);
+    const auto adiabats = Curves(c, kDryAdiabat);
+    ASSERT_GE(adiabats.size(), 10u);
+    for (const Shape* s : adiabats)
+        EXPECT_LE(Bow(*s), 1.5);
+    const auto zero = Curves(c, kBlue, kTracePenWidth);
+    ASSERT_EQ(zero.size(), 1u);
+    // 0 degC at two thirds of -80 .. +40.
+    EXPECT_NEAR(zero[0]->points.front().x, kLeft + (kRight - kLeft) * 80 / 120, 1);
+    EXPECT_EQ(zero[0]->points.front().x, zero[0]->points.back().x);
+    // The isobars are labelled down the left side, the isotherms along the bottom.
+    for (const char* label : {"1000", "850", "500", "300", "100"})
+        EXPECT_LT(c.FindText(label)->x + 7 * static_cast<int>(std::string(label).size()), kLeft);
+    EXPECT_EQ(c.FindText("-40")->y, kBottom + 2);
+}
+
+TEST(SoundingDiagrams, SkewTIsothermsLeanAt45Degrees) {
+    Diagrams d;
+    const RecordingCanvas c = d.Paint(ViewMode::SkewT);
+    const auto zero = Curves(c, kBlue, kTracePenWidth);
+    ASSERT_EQ(zero.size(), 1u);
+    const CanvasPoint foot = zero[0]->points.front(), head = zero[0]->points.back();
+    EXPECT_NEAR(foot.x, kLeft + (kRight - kLeft) * 40 / 90, 1);
+    EXPECT_NEAR(head.x - foot.x, foot.y - head.y, 2);
+    EXPECT_GT(head.x - foot.x, 200);
+    EXPECT_NE(c.FindText("Skew-T log-p"), nullptr);
+}
+
+TEST(SoundingDiagrams, TephigramIsobarsCurveAcrossPerpendicularFamilies) {
+    Diagrams d;
+    const RecordingCanvas c = d.Paint(ViewMode::TphiGraph, true);
+    ASSERT_NE(c.FindText("Tephigram"), nullptr);
+    // Isotherms rise to the right, dry adiabats to the left.
+    const Shape& zero = *Curves(c, kBlue, kTracePenWidth).at(0);
+    EXPECT_GT(zero.points.back().x, zero.points.front().x);
+    EXPECT_LT(zero.points.back().y, zero.points.front().y);
+    for (const Shape* s : Curves(c, kDryAdiabat)) {
+        EXPECT_LT(s->points.back().x, s->points.front().x);
+        EXPECT_LT(s->points.back().y, s->points.front().y);
+    }
+    int curvedIsobars = 0;
+    for (const Shape* s : Curves(c, kGrid)) {
+        const int dx = s->points.back().x - s->points.front().x;
+        const int dy = s->points.back().y - s->points.front().y;
+        if (std::abs(dy) < std::abs(dx) && Bow(*s) > 2) ++curvedIsobars;
+    }
+    EXPECT_GE(curvedIsobars, 5);
+}
+
+// The corner shows the demo flight's values; a flight without points shows them unknown.
+TEST(SoundingDiagrams, DerivedValuesInTheCorner) {
+    Diagrams d;
+    const RecordingCanvas c = d.Paint(ViewMode::SkewT);
+    std::vector<SoundingLevel> levels;
+    ReadAscent(d.doc.store, levels);
+    const SoundingValues v = AnalyseSounding(levels, levels[0].height);
+    // The demo's tropopause is at 12 km above its 100 m ground; its air freezes at 3.7 km.
+    EXPECT_NEAR(v.tropopauseHeight, 12100, 50);
+    EXPECT_NEAR(v.freezingHeight, 100 + 1200 + (28 - 11.76) / 6.5e-3, 40);
+    EXPECT_GT(v.cape, 1000);
+    const std::string tropopause =
+        Format("Tropopause %.0f hPa, %.0f m", v.tropopausePressure, v.tropopauseHeight);
+    const RecordingCanvas::TextItem* shown = c.FindText(tropopause);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GT(shown->x, kW / 2);
+    EXPECT_NE(c.FindText(Format("Burst %.1f hPa (above)", BurstPressure(d.doc.store))), nullptr);
+
+    d.doc.store.points.pointCount = 0;
+    const RecordingCanvas empty = d.Paint(ViewMode::TphiGraph);
+    for (const char* text : {"LCL undef, undef", "Freezing level undef", "Tropopause undef, undef",
+                             "Precipitable water undef", "CAPE undef, CIN undef"})
+        EXPECT_NE(empty.FindText(text), nullptr) << text;
+    EXPECT_TRUE(Curves(empty, kRed, kTracePenWidth).empty());
+}
+
+TEST(SoundingDiagrams, WindProfileWithBarbsUpToTheBurst) {
+    Diagrams d;
+    const RecordingCanvas c = d.Paint(ViewMode::Wind);
+    // One barb every 40 pixels of the plot from 20 above its bottom (eleven slots), right of
+    // it; the top slot lies above the burst, where there is no wind.
+    EXPECT_EQ(c.ellipses.size(), 10u);
+    for (const auto& e : c.ellipses)
+        EXPECT_GT(e.left, kW - 70);
+    ASSERT_EQ(Curves(c, kBlue, kTracePenWidth).size(), 1u);
+    // The burst at 8 hPa lifts the top of the scale to 5 hPa.
+    EXPECT_NE(c.FindText("5"), nullptr);
+    EXPECT_NE(c.FindText(Format("Burst %.1f hPa", BurstPressure(d.doc.store))), nullptr);
+}
+
+}  // namespace
+}  // namespace teltrace
