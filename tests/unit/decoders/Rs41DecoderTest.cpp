@@ -279,11 +279,18 @@ TEST_F(Rs41Frames, CalibrationCompletesWithFragments0To49) {
         Process(i);
     EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
     EXPECT_TRUE(std::isnan(doc.store.record.pressure));
+    // The points of a partial calibration hold no measurements the graphs could draw.
+    const PointHistory& points = doc.store.points;
+    EXPECT_TRUE(std::isnan(points.pointPressure[48]));
+    EXPECT_TRUE(std::isnan(points.pointTemperature[48]));
+    EXPECT_TRUE(std::isnan(points.pointHumidity[48]));
     Process(49);  // fragment 50: stored, not awaited
     EXPECT_EQ(doc.store.calibration.calibrationMissing, 1u);
     Process(50);  // fragment 0
     EXPECT_EQ(doc.store.calibration.calibrationMissing, 0u);
     EXPECT_GT(doc.store.record.pressure, 900);
+    EXPECT_GT(points.pointPressure[50], 900);
+    EXPECT_TRUE(PlausibleAtmospheric(Atmospheric::Temperature, points.pointTemperature[50]));
 }
 
 // Frames whose lines cannot be written are still decoded; the user is told once, by the

@@ -412,14 +412,23 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
         flight.minPressure = sensorPressure;
         flight.burstPoint = n;
     }
-    pts.pointPressure[n] =
-        rs41NoPressureSensor ? PressureFromHeight(pts.pointHeight[n]) : sensorPressure;
+    // Until every awaited fragment is in, the formulas run on coefficients that are partly
+    // zero: the point's measurements are unknown, not the numbers they would give.
+    pts.pointPressure[n] = rs41NoPressureSensor ? PressureFromHeight(pts.pointHeight[n])
+                           : calibrated         ? sensorPressure
+                                                : kUnknownValue;
 
     // 11. Temperatures and humidity.
-    pts.pointTemperature[n] = Rs41Temperature(store.calibration, channels);
-    pts.pointHumiditySensorTemp[n] = Rs41HumiditySensorTemp(store.calibration, channels);
-    pts.pointHumidity[n] = Rs41Humidity(store.calibration, channels, pts.pointPressure[n],
-                                        pts.pointTemperature[n], pts.pointHumiditySensorTemp[n]);
+    if (calibrated) {
+        pts.pointTemperature[n] = Rs41Temperature(store.calibration, channels);
+        pts.pointHumiditySensorTemp[n] = Rs41HumiditySensorTemp(store.calibration, channels);
+        pts.pointHumidity[n] =
+            Rs41Humidity(store.calibration, channels, pts.pointPressure[n], pts.pointTemperature[n],
+                         pts.pointHumiditySensorTemp[n]);
+    } else {
+        pts.pointTemperature[n] = pts.pointHumiditySensorTemp[n] = pts.pointHumidity[n] =
+            kUnknownValue;
+    }
 
     // 12. Climb rate, once the calibration is complete.
     if (calibrated) ctx_.regressions.ComputeClimbRate(n);
