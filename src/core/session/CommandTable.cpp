@@ -377,6 +377,10 @@ const Command kCommands[] = {
     {CommandId::EphemerisUrl, MenuPlace::GpsElements, "Ephemeris URL",
      "Define the URL to use to download satellite ephemerides", "", kNoMode, nullptr, nullptr,
      nullptr},
+    {CommandId::MemoryMapOutput, MenuPlace::Tools, "Memory-Map output",
+     "Toggle output to the Memory-Map plotting program", "", kNoMode, nullptr,
+     [](const CTeltraceDoc& d) { return d.memoryMap.On(); },
+     [](CTeltraceDoc& d) { d.memoryMap.Toggle(); }},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

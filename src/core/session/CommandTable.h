@@ -119,6 +119,7 @@ enum class CommandId {
     EphemerisFromInternet,
     AlmanacUrl,
     EphemerisUrl,
+    MemoryMapOutput,
 };
 
 enum class MenuPlace {

@@ -51,6 +51,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
                     finder.SetReference(reference, course);
                 },
                 gps.gpsArmed, running, services.clock, services.ui, services.serialPorts}),
+      memoryMapTrack(settings, services.clock),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -73,6 +74,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     publisher.Subscribe(FixStep::SessionFiles, &files);
     publisher.Subscribe(FixStep::Nmea, &nmea);
     publisher.Subscribe(FixStep::LiveKml, &googleEarth);
+    publisher.Subscribe(FixStep::MemoryMap, &memoryMap);
     publisher.Subscribe(FixStep::Finder, &finder);
     publisher.Subscribe(FixStep::InfoWindow, &infoWindow_);
     publisher.Subscribe(FixStep::PointAdded, &implausibleCounter_);

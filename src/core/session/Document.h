@@ -26,6 +26,7 @@
 #include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
 #include "core/output/LiveGoogleEarth.h"
+#include "core/output/MemoryMap.h"
 #include "core/output/SessionFiles.h"
 #include "core/session/CapturePipeline.h"
 
@@ -85,6 +86,9 @@ class CTeltraceDoc {
     LiveGoogleEarth googleEarth;
     NmeaOutput nmea;
     LocalGpsLink localGps;
+    // The live track for mapping programs: the GPX stand-in behind the Memory-Map calls.
+    GpxTrackMap memoryMapTrack;
+    MemoryMapOutput memoryMap{memoryMapTrack};
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -173,8 +177,8 @@ class CTeltraceDoc {
     void ReportWriteFailure();
     // The local GPS receiver's port, read after every pipeline tick.
     void PollLocalGps() { localGps.PollGpsInput(); }
+    void CloseMemoryMapTrack() { memoryMap.Close(); }
     // Hooks for work that later parts of the program add; each does nothing yet.
-    void CloseMemoryMapTrack() {}  // Memory-Map track and session
     void CloseAprsConnection() {}  // packet engine connection
     void CheckReportUpload() {}    // report upload
     // The housekeeping tick's part for the sonde finder window.
