@@ -9,7 +9,7 @@ build_packages=(
     g++ cmake ninja-build pkg-config
     portaudio19-dev libasound2-dev libsndfile1-dev libsoxr-dev libglib2.0-dev
     qt6-base-dev fonts-dejavu-core
-    libjpeg62-turbo-dev libfec-dev
+    libjpeg62-turbo-dev libfec-dev libcurl4-openssl-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales

@@ -16,6 +16,7 @@ class QtUiHost;
 class IniSettingsStore;
 class SystemClock;
 class PosixSerialPortFactory;
+class CurlHttpClient;
 class AudioInput;
 class LibJpegDecoder;
 
@@ -45,6 +46,7 @@ class TeltraceApp {
     std::unique_ptr<AudioInput> soundCard_;
     std::unique_ptr<LibJpegDecoder> jpeg_;
     std::unique_ptr<PosixSerialPortFactory> serialPorts_;
+    std::unique_ptr<CurlHttpClient> http_;  // outlives the document that posts through it
     std::unique_ptr<CTeltraceDoc> doc_;
     std::unique_ptr<CMainFrame> frame_;
 };

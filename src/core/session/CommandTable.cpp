@@ -381,6 +381,13 @@ const Command kCommands[] = {
      "Toggle output to the Memory-Map plotting program", "", kNoMode, nullptr,
      [](const CTeltraceDoc& d) { return d.memoryMap.On(); },
      [](CTeltraceDoc& d) { d.memoryMap.Toggle(); }},
+    {CommandId::UploadData, MenuPlace::Tools, "Upload data to server",
+     "Toggle sending reports of the current sonde to the upload server", "", kNoMode, nullptr,
+     [](const CTeltraceDoc& d) { return d.upload.On(); },
+     [](CTeltraceDoc& d) { d.upload.Toggle(); }},
+    // Opens the upload server's dialog.
+    {CommandId::UploadServer, MenuPlace::Tools, "Upload server...",
+     "Define the server that receives the sonde reports", "", kNoMode, nullptr, nullptr, nullptr},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

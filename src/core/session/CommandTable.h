@@ -120,6 +120,8 @@ enum class CommandId {
     AlmanacUrl,
     EphemerisUrl,
     MemoryMapOutput,
+    UploadData,
+    UploadServer,
 };
 
 enum class MenuPlace {
