@@ -14,6 +14,7 @@ build_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales
     alsa-utils libasound2-plugins
+    dbus-daemon dbus-bin libglib2.0-bin
 )
 # The yield benchmark plots its curves with gnuplot.
 bench_packages=(gnuplot-nox)

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/CMainFrame.h"
+#include "app/DBusAutomation.h"
 #include "app/QtUiHost.h"
 #include "core/session/Document.h"
 #include "platform/CurlHttpClient.h"
@@ -46,6 +47,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
         doc_->settings.logDirectory = *o.logDir;
     }
     if (o.mode) doc_->SelectMode(*o.mode);
+    if (o.automation) automation_ = std::make_unique<DBusAutomation>(*doc_);
     frame_ = std::make_unique<CMainFrame>(*doc_, *host_);
 }
 
@@ -53,6 +55,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
 // stops decoding and saves the settings.
 TeltraceApp::~TeltraceApp() {
     frame_.reset();
+    automation_.reset();
     doc_.reset();
 }
 
