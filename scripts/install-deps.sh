@@ -18,6 +18,7 @@ test_packages=(
     alsa-utils libasound2-plugins
     dpkg-dev file appstream desktop-file-utils
     direwolf
+    dbus-daemon dbus-bin libglib2.0-bin
 )
 # The yield benchmark plots its curves with gnuplot.
 bench_packages=(gnuplot-nox)

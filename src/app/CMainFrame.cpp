@@ -353,6 +353,12 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
             dialog.exec();
             break;
         }
+        case CommandId::UploadServer: {
+            CUrlDlg dialog(QStringLiteral("Upload server (empty: send nothing)"),
+                           doc_.settings.uploadServer, this);
+            dialog.exec();
+            break;
+        }
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "app/CMainFrame.h"
+#include "app/DBusAutomation.h"
 #include "app/QtUiHost.h"
 #include "core/session/Document.h"
+#include "platform/CurlHttpClient.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/LibJpegDecoder.h"
 #include "platform/PortAudioInput.h"
@@ -21,7 +23,8 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
       settings_(std::make_unique<IniSettingsStore>(
           o.settingsFile.empty() ? IniSettingsStore::DefaultPath() : o.settingsFile)),
       jpeg_(std::make_unique<LibJpegDecoder>()),
-      serialPorts_(std::make_unique<PosixSerialPortFactory>()) {
+      serialPorts_(std::make_unique<PosixSerialPortFactory>()),
+      http_(std::make_unique<CurlHttpClient>()) {
     // The application object adopted the user's locale; C library numbers keep the decimal
     // point, as in every file we write and read.
     std::setlocale(LC_NUMERIC, "C");
@@ -29,6 +32,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
     DocumentServices services(*host_, *clock_, settings_.get(), soundCard_.get());
     services.jpegDecoder = jpeg_.get();
     services.serialPorts = serialPorts_.get();
+    services.httpClient = http_.get();
     const bool realtime = o.realtime;
     services.openFileSource = [realtime](const std::string& path) -> std::unique_ptr<AudioInput> {
         auto input = std::make_unique<SoundFileInput>(path);
@@ -43,6 +47,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
         doc_->settings.logDirectory = *o.logDir;
     }
     if (o.mode) doc_->SelectMode(*o.mode);
+    if (o.automation) automation_ = std::make_unique<DBusAutomation>(*doc_);
     frame_ = std::make_unique<CMainFrame>(*doc_, *host_, serialPorts_.get());
 }
 
@@ -50,6 +55,7 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
 // stops decoding and saves the settings.
 TeltraceApp::~TeltraceApp() {
     frame_.reset();
+    automation_.reset();
     doc_.reset();
 }
 

@@ -16,6 +16,8 @@ class QtUiHost;
 class IniSettingsStore;
 class SystemClock;
 class PosixSerialPortFactory;
+class CurlHttpClient;
+class DBusAutomation;
 class AudioInput;
 class LibJpegDecoder;
 
@@ -24,9 +26,10 @@ struct AppOptions {
     std::optional<std::string> sourceFile;  // decode this recording as live audio
     std::optional<std::string> logDir;
     std::optional<DecoderMode> mode;
-    bool start = false;     // start decoding at once
-    bool realtime = true;   // recordings play at their own pace
-    bool soundCard = true;  // look for sound cards (tests may do without)
+    bool start = false;      // start decoding at once
+    bool realtime = true;    // recordings play at their own pace
+    bool soundCard = true;   // look for sound cards (tests may do without)
+    bool automation = true;  // offer the automation interface on the session D-Bus
 };
 
 class TeltraceApp {
@@ -45,7 +48,9 @@ class TeltraceApp {
     std::unique_ptr<AudioInput> soundCard_;
     std::unique_ptr<LibJpegDecoder> jpeg_;
     std::unique_ptr<PosixSerialPortFactory> serialPorts_;
+    std::unique_ptr<CurlHttpClient> http_;  // outlives the document that posts through it
     std::unique_ptr<CTeltraceDoc> doc_;
+    std::unique_ptr<DBusAutomation> automation_;  // reads the document: goes before it
     std::unique_ptr<CMainFrame> frame_;
 };
 

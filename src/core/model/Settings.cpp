@@ -148,6 +148,8 @@ const SettingDef kTable[] = {
     TT_TEXT("SourceFile", sourceFile, ""),
     RecordSetting("Windowplacement",
                   [](Settings& s) -> WindowPlacementRecord& { return s.windowplacement; }),
+    TT_TEXT("UploadServer", uploadServer, ""),
+    TT_INT("InstallationNumber", installationNumber, 0),
 };
 
 #undef TT_INT

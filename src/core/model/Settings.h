@@ -69,6 +69,10 @@ struct Settings {
     int32_t useSourceFile;
     std::string sourceFile;
     WindowPlacementRecord windowplacement;
+    // The report upload's server (empty: no reports are sent) and this installation's number
+    // in them (0: none chosen yet).
+    std::string uploadServer;
+    int32_t installationNumber;
 
     // Every field at its default.
     Settings();

@@ -380,6 +380,17 @@ const Command kCommands[] = {
     // A script file chosen in a dialog and run by the front end's script engine.
     {CommandId::Script, MenuPlace::File, "Script", "Run a script file", "", kNoMode, nullptr,
      nullptr, nullptr},
+    {CommandId::MemoryMapOutput, MenuPlace::Tools, "Memory-Map output",
+     "Toggle output to the Memory-Map plotting program", "", kNoMode, nullptr,
+     [](const CTeltraceDoc& d) { return d.memoryMap.On(); },
+     [](CTeltraceDoc& d) { d.memoryMap.Toggle(); }},
+    {CommandId::UploadData, MenuPlace::Tools, "Upload data to server",
+     "Toggle sending reports of the current sonde to the upload server", "", kNoMode, nullptr,
+     [](const CTeltraceDoc& d) { return d.upload.On(); },
+     [](CTeltraceDoc& d) { d.upload.Toggle(); }},
+    // Opens the upload server's dialog.
+    {CommandId::UploadServer, MenuPlace::Tools, "Upload server...",
+     "Define the server that receives the sonde reports", "", kNoMode, nullptr, nullptr, nullptr},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},

@@ -120,6 +120,9 @@ enum class CommandId {
     AlmanacUrl,
     EphemerisUrl,
     Script,
+    MemoryMapOutput,
+    UploadData,
+    UploadServer,
 };
 
 enum class MenuPlace {

@@ -15,6 +15,19 @@ namespace teltrace {
 
 namespace {
 
+// What the report's RS92 SGP type says of the orbit data behind its positions.
+std::string_view OrbitKindSuffix(OrbitDataKind kind) {
+    switch (kind) {
+        case OrbitDataKind::Almanac:
+            return "a";
+        case OrbitDataKind::Ephemeris:
+            return "e";
+        case OrbitDataKind::Rinex:
+            break;
+    }
+    return "";
+}
+
 constexpr std::string_view kAnalogueTitle =
     "Teltrace from Orvane - processing live analogue signals";
 constexpr std::string_view kDigitalTitle = "Teltrace from Orvane - processing live digital signals";
@@ -51,6 +64,10 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
                     finder.SetReference(reference, course);
                 },
                 gps.gpsArmed, running, services.clock, services.ui, services.serialPorts}),
+      memoryMapTrack(settings, services.clock),
+      upload(
+          settings, store, running, [this] { return OrbitKindSuffix(gps.orbitKind); },
+          services.clock, services.ui, services.httpClient),
       ui_(services.ui),
       clock_(services.clock),
       settingsStore_(services.settingsStore),
@@ -74,11 +91,14 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     publisher.Subscribe(FixStep::SessionFiles, &files);
     publisher.Subscribe(FixStep::Nmea, &nmea);
     publisher.Subscribe(FixStep::LiveKml, &googleEarth);
+    publisher.Subscribe(FixStep::MemoryMap, &memoryMap);
     publisher.Subscribe(FixStep::Finder, &finder);
     publisher.Subscribe(FixStep::InfoWindow, &infoWindow_);
     publisher.Subscribe(FixStep::PointAdded, &implausibleCounter_);
     SetAudioInput(services.audioInput);
     if (settingsStore_) LoadSettings(settings, *settingsStore_);
+    // Chosen once and kept with the settings, so that the reports of one station belong together.
+    if (settings.installationNumber <= 0) settings.installationNumber = NewInstallationNumber();
     store.flight.reference = {settings.homeLat, settings.homeLon, settings.homeAlt};
     if (!settings.mapname.empty()) map.LoadCalibration();
     googleEarth.StartIfEnabled();

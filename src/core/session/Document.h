@@ -27,6 +27,8 @@
 #include "core/model/SignalDisplay.h"
 #include "core/model/SondeStore.h"
 #include "core/output/LiveGoogleEarth.h"
+#include "core/output/MemoryMap.h"
+#include "core/output/ReportUpload.h"
 #include "core/output/SessionFiles.h"
 #include "core/session/CapturePipeline.h"
 
@@ -37,6 +39,7 @@ class Clock;
 class SettingsStore;
 class UiHost;
 class JpegDecoder;
+class HttpClient;
 
 inline constexpr int kDeviceSlots = 6;
 
@@ -59,6 +62,7 @@ struct DocumentServices {
     bool saveSettingsAtExit = true;            // false: read the settings, never write them
     JpegDecoder* jpegDecoder = nullptr;        // none: JPEG charts cannot be shown
     SerialPortFactory* serialPorts = nullptr;  // none: no serial port can be opened
+    HttpClient* httpClient = nullptr;          // none: no report is uploaded
 };
 
 class CTeltraceDoc {
@@ -86,6 +90,10 @@ class CTeltraceDoc {
     LiveGoogleEarth googleEarth;
     NmeaOutput nmea;
     LocalGpsLink localGps;
+    // The live track for mapping programs: the GPX stand-in behind the Memory-Map calls.
+    GpxTrackMap memoryMapTrack;
+    MemoryMapOutput memoryMap{memoryMapTrack};
+    ReportUpload upload;
 
     std::array<DeviceSlot, kDeviceSlots> devices;
 
@@ -189,10 +197,9 @@ class CTeltraceDoc {
     void ReportWriteFailure();
     // The local GPS receiver's port, read after every pipeline tick.
     void PollLocalGps() { localGps.PollGpsInput(); }
-    // Hooks for work that later parts of the program add; each does nothing yet.
-    void CloseMemoryMapTrack() {}  // Memory-Map track and session
+    void CloseMemoryMapTrack() { memoryMap.Close(); }
+    void CheckReportUpload() { upload.UploadSondeReport(); }
     void CloseAprsConnection() { aprs_->Close(); }
-    void CheckReportUpload() {}  // report upload
     // The housekeeping tick's part for the sonde finder window.
     void RefreshFinder() { finder.Refresh(); }
 

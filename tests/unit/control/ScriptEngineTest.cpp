@@ -81,6 +81,8 @@ struct RecordingHttp : HttpClient {
         urls.emplace_back(url);
         return answer;
     }
+    bool postForm(const std::string&, const std::string&) override { return false; }
+    std::optional<HttpOutcome> takeOutcome() override { return std::nullopt; }
 };
 
 // A document, its engine and a script file in the log directory. Each wait step advances the
