@@ -28,11 +28,15 @@ TEST(ScriptLines, ComTextEndingsAndEscapes) {
         const char* text;
         std::string bytes;
     } cases[] = {
-        {"AT<crlf>", "AT\r\n"}, {"\\41\\42", "AB"},   {"a\\\\b", "a\\b"},
-        {"x<cr>y<cr>", "xy\r"}, {"x<cr>y", "x<cr>y"},  // removed only when the text also ends with
-                                                       // it
-        {"a<lf>b<lf>", "ab\n"}, {"\\zzq", "\\q"},  // not hexadecimal: the backslash stays, the two
-                                                   // characters go
+        {"AT<crlf>", "AT\r\n"},
+        {"\\41\\42", "AB"},
+        {"a\\\\b", "a\\b"},
+        {"x<cr>y<cr>", "xy\r"},
+        {"x<cr>y", "x<cr>y"},  // removed only when the text also ends with
+                               // it
+        {"a<lf>b<lf>", "ab\n"},
+        {"\\zzq", "\\q"},  // not hexadecimal: the backslash stays, the two
+                           // characters go
         {"end\\", "end\\"},
     };
     for (const Case& c : cases)
