@@ -36,6 +36,7 @@ enum LongOnly {
     kKmlHistory,
     kNmeaOut,
     kGpsIn,
+    kReplay,
 };
 
 template <typename T>
@@ -61,6 +62,7 @@ std::optional<int64_t> ParseTimeArgument(const std::string& text) {
 std::string CliUsage() {
     std::string text =
         "Usage: teltrace-cli [OPTIONS] INPUT\n"
+        "       teltrace-cli [OPTIONS] --replay FILE\n"
         "Decodes radiosonde telemetry from receiver audio and writes the session files.\n"
         "\n"
         "INPUT is one of:\n"
@@ -103,6 +105,9 @@ std::string CliUsage() {
         "                      (default rate: the GpsOutRate setting)\n"
         "      --gps-in PORT[:RATE]  read a local GPS receiver for the home position\n"
         "                      (default rate: the GpsRate setting)\n"
+        "      --replay FILE   replay a raw data file of the mode (\"Load raw data\") instead\n"
+        "                      of decoding audio; every session file but the raw data file\n"
+        "                      is written again (RS41, RS92, M10/M20, DFM, LMS-6)\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -145,6 +150,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"kml-history", no_argument, nullptr, kKmlHistory},
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
+        {"replay", required_argument, nullptr, kReplay},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -269,6 +275,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case kGpsIn:
                 o.gpsIn = value;
                 break;
+            case kReplay:
+                o.replay = value;
+                break;
             case 'q':
                 o.quiet = true;
                 break;
@@ -288,7 +297,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         if (!result.error.empty()) return result;
     }
     if (o.help || o.listDevices) return result;
-    if (optind >= argc) {
+    if (o.replay) {
+        if (optind < argc) result.error = "--replay takes no INPUT";
+    } else if (optind >= argc) {
         result.error = "no input given";
     } else if (optind + 1 < argc) {
         result.error = "more than one input given";

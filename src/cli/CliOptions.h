@@ -42,6 +42,8 @@ struct CliOptions {
     bool realtime = false;
     bool json = false;
     bool quiet = false;
+    // A raw data file to replay instead of decoding audio (no INPUT then).
+    std::optional<std::string> replay;
 };
 
 struct CliParseResult {

@@ -193,8 +193,66 @@ InputChoice MakeInput(const CliOptions& o) {
     return choice;
 }
 
+// "Load raw data" without the desktop: the file through the mode's frame entry, then the
+// post-processing and the end-of-run files as after a decode.
+int Replay(const CliOptions& o, CTeltraceDoc& doc, DecoderMode mode, const FramePrinter& printer,
+           const GpsCommandContext& gpsContext, const LaunchData& launch,
+           const HeadlessUiHost& ui) {
+    const std::string& path = *o.replay;
+    doc.settings.decode = static_cast<int32_t>(mode);
+    if (!doc.ModeReplays()) {
+        return Fail(kExitUsage, std::string(FamilyOf(mode).familyName) +
+                                    " has no raw data replay (RS41, RS92, M10/M20, DFM and "
+                                    "LMS-6 have)");
+    }
+    if (std::filesystem::is_directory(path)) {
+        return Fail(kExitInput, path + " is a directory, not a raw data file");
+    }
+    const CTeltraceDoc::ReplayResult replayed = doc.LoadRawData(path);
+    if (!replayed.replayed) return Fail(kExitInput, "cannot read " + path);
+    if (o.postProcess && PostProcessGps(gpsContext, launch, nullptr) == PostProcessResult::Stopped)
+        return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
+    bool toldWriteFailure = false;
+    TellWriteFailure(doc.files, toldWriteFailure);
+    const int failedWrites = doc.files.FailedWrites();
+    bool kmlWritten = true;
+    if (o.kmlHistory && !doc.WriteHistoryKml()) {
+        kmlWritten = false;
+        std::fprintf(stderr, "teltrace-cli: cannot write the ground track KML file in %s\n",
+                     doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory.c_str());
+    }
+    const std::string logDir =
+        std::filesystem::absolute(doc.settings.logDirectory.empty() ? "."
+                                                                    : doc.settings.logDirectory)
+            .lexically_normal()
+            .string();
+    const FrameCounts counts = doc.DecoderFor(static_cast<int32_t>(mode))->Counts();
+    const std::string lost = failedWrites > 0
+                                 ? Format(" (%d %s could not be written)", failedWrites,
+                                          failedWrites == 1 ? "line" : "lines")
+                                 : std::string();
+    std::fprintf(stderr,
+                 "teltrace-cli: %lld lines replayed, %d frames decoded, %lld failed checks, "
+                 "%lld lines skipped; session files in %s%s\n",
+                 static_cast<long long>(replayed.lines), printer.Frames(),
+                 static_cast<long long>(counts.checkFailed + counts.badLength),
+                 static_cast<long long>(replayed.skipped), logDir.c_str(), lost.c_str());
+    if (o.json) {
+        std::fprintf(stderr,
+                     "{\"summary\":{\"lines\":%lld,\"decoded\":%d,\"frames_found\":%lld,"
+                     "\"frames_ok\":%lld,\"check_failed\":%lld,\"bad_length\":%lld,"
+                     "\"skipped\":%lld}}\n",
+                     static_cast<long long>(replayed.lines), printer.Frames(),
+                     static_cast<long long>(counts.found), static_cast<long long>(counts.ok),
+                     static_cast<long long>(counts.checkFailed),
+                     static_cast<long long>(counts.badLength),
+                     static_cast<long long>(replayed.skipped));
+    }
+    return failedWrites > 0 || !kmlWritten ? kExitOutput : kExitOk;
+}
+
 int Run(const CliOptions& o) {
-    InputChoice choice = MakeInput(o);
+    InputChoice choice = o.replay ? InputChoice{} : MakeInput(o);
     if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
 
     HeadlessUiHost ui;
@@ -301,6 +359,8 @@ int Run(const CliOptions& o) {
     }
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.publisher.Subscribe(FixStep::PointAdded, &printer);
+
+    if (o.replay) return Replay(o, doc, mode, printer, gpsContext, launch, ui);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();

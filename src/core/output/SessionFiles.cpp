@@ -212,7 +212,7 @@ std::string SessionFiles::GpxHeader(const std::string& fileName) const {
 }
 
 void SessionFiles::Append(SessionFile kind, std::string_view line) {
-    if (!Enabled(kind)) return;
+    if (!Enabled(kind) || (kind == SessionFile::Data && !keepRawLines_)) return;
     if (kind == SessionFile::M10PilotRaw) {
         AppendM10PilotLine(line);
         return;

@@ -359,7 +359,8 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     }
 
     // 7. GPS time of day.
-    const uint32_t towMs = gpsTimeOk ? f.U32(kGpsTow) : 0;
+    if (gpsTimeOk && replaying_) replayTowMs_ = f.U32(kGpsTow);
+    const uint32_t towMs = gpsTimeOk ? f.U32(kGpsTow) : replaying_ ? replayTowMs_ : 0;
     pts.pointGpsTowMs[n] = static_cast<int32_t>(towMs);
     const TimeOfWeek time = SplitTimeOfWeek(towMs);
     pts.pointHourOfDay[n] = time.hourOfDay;
@@ -508,6 +509,19 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     if (!(statusOk && ptuOk && gpsTimeOk && gpsRawOk && positionCheckOk))
         return Counted(FrameResult::CheckFailed);
     return Counted(positionOk ? FrameResult::Ok : FrameResult::Implausible);
+}
+
+void Rs41Decoder::ReplayStarting(const std::string& /*path*/) {
+    replayTowMs_ = 0;
+}
+
+std::optional<FrameResult> Rs41Decoder::ReplayLine(std::string_view line) {
+    if (line.size() < 3) return std::nullopt;
+    if (!ReadRawFrameLine(line, frameBytes_)) return std::nullopt;
+    replaying_ = true;
+    const FrameResult result = ProcessFrame(frameBytes_.data());
+    replaying_ = false;
+    return result;
 }
 
 constinit const FamilyDescriptor kRs41Family{
