@@ -201,9 +201,7 @@ int Replay(const CliOptions& o, CTeltraceDoc& doc, DecoderMode mode, const Frame
     const std::string& path = *o.replay;
     doc.settings.decode = static_cast<int32_t>(mode);
     if (!doc.ModeReplays()) {
-        return Fail(kExitUsage, std::string(FamilyOf(mode).familyName) +
-                                    " has no raw data replay (RS41, RS92, M10/M20, DFM and "
-                                    "LMS-6 have)");
+        return Fail(kExitUsage, std::string(FamilyOf(mode).familyName) + " has no raw data replay");
     }
     if (std::filesystem::is_directory(path)) {
         return Fail(kExitInput, path + " is a directory, not a raw data file");

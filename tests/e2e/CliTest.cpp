@@ -830,5 +830,74 @@ TEST(Cli, ReplaySkipsAndCountsMalformedLines) {
     EXPECT_EQ(both.status, 2);
 }
 
+TEST(Cli, ReplayedRs92FlightIsPostProcessedAsArmedDecodingSolvedIt) {
+    test::TempDir dir;
+    const std::string gpsCase = TELTRACE_TEST_DATA "/rs92sgp/gps_3d/";
+    const std::vector<std::string> common = {"-q",
+                                             "-m",
+                                             "rs92sgp",
+                                             "--set",
+                                             "LaunchLat=52.2",
+                                             "--set",
+                                             "LaunchLon=13.4",
+                                             "--orbit",
+                                             gpsCase + "almanac.txt",
+                                             "--flight-date",
+                                             "20261216",
+                                             "--flight-hour",
+                                             "12",
+                                             "--solution",
+                                             "3d",
+                                             "--start-time",
+                                             "2026-12-16T12:00:00Z"};
+    std::vector<std::string> armed = common;
+    armed.insert(armed.end(), {"--log-dir", dir / "armed", gpsCase + "gps_3d.flac"});
+    ASSERT_EQ(RunCli(dir, armed).status, 0);
+    { std::ofstream(dir / "flight.txt", std::ios::binary) << ReadSessionFiles(dir / "armed").raw; }
+    std::vector<std::string> post = common;
+    post.insert(post.end(),
+                {"--post-process", "--log-dir", dir / "post", "--replay", dir / "flight.txt"});
+    const CliRun run = RunCli(dir, post);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string track = "/groundtrack2026121612Z_M3310456.txt";
+    const std::string solved = ReadText(dir / ("armed" + track));
+    EXPECT_GT(std::count(solved.begin(), solved.end(), '\n'), 15);
+    EXPECT_EQ(ReadText(dir / ("post" + track)), solved);
+}
+
+TEST(Cli, AnalogueReplaySkipsTheLogsFirstLine) {
+    test::TempDir dir;
+    std::string log;
+    for (int k = 0; k < 8; ++k)
+        log += "K1 " + std::to_string(10000 + k) + " Ts 8600 P 8900 K2 7600 T 8400 U 8500\n";
+    log += "K1 10100 Ts 8700\n";  // the rest keep what the record held
+    log += "no record here\n";
+    { std::ofstream(dir / "sonde.txt", std::ios::binary) << log; }
+    const CliRun run = RunCli(
+        dir, {"-m", "rs80", "--json", "--log-dir", dir / "logs", "--replay", dir / "sonde.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> records;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        records.push_back(line);
+    ASSERT_EQ(records.size(), 8u) << run.out;
+    EXPECT_EQ(records[0],
+              "{\"record\":0,\"K1\":10001.0,\"Ts\":8600.0,\"P\":8900.0,\"K2\":7600.0,"
+              "\"T\":8400.0,\"U\":8500.0}");
+    EXPECT_EQ(records[7],
+              "{\"record\":7,\"K1\":10100.0,\"Ts\":8700.0,\"P\":0.0,\"K2\":0.0,\"T\":0.0,"
+              "\"U\":0.0}");
+    EXPECT_NE(
+        run.err.find(" 10 lines replayed, 8 frames decoded, 0 failed checks, 2 lines skipped"),
+        std::string::npos)
+        << run.err;
+    // The log is the replay's input: not written again; the medians are, as after a capture.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "logs"))
+        written.push_back(entry.path().filename().string());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("mediansonde", 0), 0u) << written[0];
+}
+
 }  // namespace
 }  // namespace teltrace

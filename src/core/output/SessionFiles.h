@@ -42,8 +42,8 @@ class SessionFiles final : public FixSubscriber {
     // Names the files after another moment than now (a stored point's own time); nothing
     // gives now again.
     void NameFilesAt(std::optional<int64_t> time) { nameTime_ = time; }
-    // While a recorded flight is replayed its raw data lines go nowhere: the file being read
-    // holds them already.
+    // While a recorded flight is replayed its raw data lines (the analogue log's too) go
+    // nowhere: the file being read holds them already.
     void KeepRawLines(bool keep) { keepRawLines_ = keep; }
     // The full path of a file kind for the current stem.
     std::string PathOf(SessionFile kind) const;
