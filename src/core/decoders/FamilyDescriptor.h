@@ -64,6 +64,8 @@ struct FamilyDescriptor {
     std::span<const AnalogueChannel> analogueChannels = {};
     // The commands "GPS arm" and "GPS post-process" apply in this mode.
     bool gpsTracking = false;
+    // "Load raw data" names the replayed file in the main window's title.
+    bool replayNamesWindow = false;
 };
 
 // The factory of a decoder that needs only its context.

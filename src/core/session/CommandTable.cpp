@@ -133,6 +133,14 @@ void ShowCoordinates(CTeltraceDoc& d) {
 bool MapOnView(const CTeltraceDoc& d) {
     return MapShown(d.settings);
 }
+// A recorded flight loads while stopped, in a mode that has a replay.
+bool RawDataLoads(const CTeltraceDoc& d) {
+    return !d.running && d.ModeReplays();
+}
+// The standard file-open command: a map on the map view, a recorded flight elsewhere.
+bool FileOpenEnabled(const CTeltraceDoc& d) {
+    return MapOnView(d) || RawDataLoads(d);
+}
 bool CalibrationPointsExist(const CTeltraceDoc& d) {
     return d.map.calibration.pointCount > 0;
 }
@@ -285,11 +293,15 @@ const Command kCommands[] = {
 
     // The standard file-open command loads a map while the map is shown.
     {CommandId::FileOpen, MenuPlace::File, "Open...", "Load an existing raw data file", "", kNoMode,
-     MapOnView, nullptr,
+     FileOpenEnabled, nullptr,
      [](CTeltraceDoc& d) {
+         if (!MapOnView(d)) return d.LoadRawDataCommand();
          SetViewMode(d, ViewMode::Map);
          d.map.LoadMap();
      }},
+    {CommandId::LoadRawData, MenuPlace::File, "Load raw data",
+     "Load a recorded flight from its raw data file", "Load raw data", kNoMode, RawDataLoads,
+     nullptr, [](CTeltraceDoc& d) { d.LoadRawDataCommand(); }},
     {CommandId::LoadMap, MenuPlace::Map, "Load a map", "Load a scanned map or chart", "", kNoMode,
      nullptr, nullptr,
      [](CTeltraceDoc& d) {
@@ -436,6 +448,7 @@ constexpr CommandId kToolbar[] = {
     CommandId::ModeC34,     CommandId::ModeC50,      CommandId::ModeLms6,  CommandId::ModeImet,
     CommandId::ModeAprs,
     CommandId::Separator,   CommandId::FinderWindow, CommandId::GpsArm,
+    CommandId::LoadRawData,
 };
 // clang-format on
 

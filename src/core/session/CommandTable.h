@@ -119,6 +119,7 @@ enum class CommandId {
     EphemerisFromInternet,
     AlmanacUrl,
     EphemerisUrl,
+    LoadRawData,
 };
 
 enum class MenuPlace {

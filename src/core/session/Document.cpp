@@ -257,6 +257,27 @@ CTeltraceDoc::ReplayResult CTeltraceDoc::LoadRawData(const std::string& path) {
     return result;
 }
 
+void CTeltraceDoc::LoadRawDataCommand() {
+    if (running || !ModeReplays()) return;
+    const bool analogueMode = IsAnalogueMode(settings.decode);
+    if (analogueMode ? analogue.medianCount != 0 : store.points.pointCount != 0) {
+        // The analogue question is worded as it always was.
+        if (ui_.messageBox(
+                analogueMode ? "Load over the exiting data?" : "Load over the existing data?",
+                MessageButtons::YesNo) != MessageAnswer::Yes) {
+            return;
+        }
+    }
+    const std::optional<std::string> path =
+        ui_.chooseOpenFile("Open", settings.logDirectory,
+                           analogueMode ? "Analog Log Files (*.log;*.txt)|*.log; *.txt||"
+                                        : "Digital Log Files (*.log;*.txt)|*.log; *.txt||");
+    if (!path) return;
+    if (!LoadRawData(*path).replayed) return;
+    if (FamilyOf(static_cast<DecoderMode>(settings.decode)).replayNamesWindow)
+        ui_.setMainTitle("Teltrace from Orvane - File: " + *path);
+}
+
 void CTeltraceDoc::ResetSessionState() {
     store.ResetAtCaptureStart(IsDigitalMode(settings.decode));
     analogue.medianCount = 0;

@@ -151,6 +151,9 @@ class CTeltraceDoc {
         int64_t skipped = 0;  // lines that hold no frame of the mode (malformed ones too)
     };
     ReplayResult LoadRawData(const std::string& path);
+    // The "Load raw data" command: asks before it loads over a flight, chooses the file in the
+    // log directory and replays it; the main window's title then names the file.
+    void LoadRawDataCommand();
     // Whether the current mode has a replay.
     bool ModeReplays() const;
 

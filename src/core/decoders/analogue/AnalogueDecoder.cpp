@@ -318,6 +318,7 @@ constinit const FamilyDescriptor kRs80Family{
     .startTooltip = "Analog (RS80)",
     .startMenuOrder = 2,
     .analogueChannels = kRs80Channels,
+    .replayNamesWindow = true,
 };
 
 constinit const FamilyDescriptor kRs92KlFamily{
@@ -332,6 +333,7 @@ constinit const FamilyDescriptor kRs92KlFamily{
     .displays = {{DisplayFamily::AnalogueRs92Kl}, 1},
     .startMenuOrder = 3,
     .analogueChannels = kKlChannels,
+    .replayNamesWindow = true,
 };
 
 }  // namespace teltrace

@@ -541,6 +541,7 @@ constinit const FamilyDescriptor kRs41Family{
     .speakerStartText = "Start RS41 from spkr audio",
     .startMenuOrder = 4,
     .gpsTracking = true,
+    .replayNamesWindow = true,
 };
 
 }  // namespace teltrace

@@ -292,6 +292,7 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .startTooltip = "Digital (RS92SGP)",
     .startMenuOrder = 0,
     .gpsTracking = true,
+    .replayNamesWindow = true,
 };
 
 }  // namespace teltrace
