@@ -120,6 +120,10 @@ enum class CommandId {
     AlmanacUrl,
     EphemerisUrl,
     LoadRawData,
+    ExportParameters,
+    ExportHeightProfile,
+    LoadGroundTrack,
+    CrcCheck,
 };
 
 enum class MenuPlace {
@@ -140,6 +144,7 @@ enum class MenuPlace {
     GoogleEarth,
     Gps,
     GpsElements,
+    FileExport,
 };
 
 struct Command {

@@ -183,6 +183,8 @@ class CTeltraceDoc {
     SampleDecoder* DecoderFor(int32_t mode) const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
     const Clock& DocumentClock() const { return clock_; }
+    // The interface the document's commands ask the user through.
+    UiHost& Ui() const { return ui_; }
 
   private:
     void ResetSessionState();

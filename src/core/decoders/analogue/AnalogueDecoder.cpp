@@ -319,6 +319,7 @@ constinit const FamilyDescriptor kRs80Family{
     .startMenuOrder = 2,
     .analogueChannels = kRs80Channels,
     .replayNamesWindow = true,
+    .exportsMedians = true,
 };
 
 constinit const FamilyDescriptor kRs92KlFamily{

@@ -542,6 +542,7 @@ constinit const FamilyDescriptor kRs41Family{
     .startMenuOrder = 4,
     .gpsTracking = true,
     .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace

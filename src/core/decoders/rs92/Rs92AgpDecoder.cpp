@@ -113,6 +113,7 @@ constinit const FamilyDescriptor kRs92AgpFamily{
     .startMenuOrder = 1,
     .gpsTracking = true,
     .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace

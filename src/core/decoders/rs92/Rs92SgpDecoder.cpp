@@ -293,6 +293,7 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .startMenuOrder = 0,
     .gpsTracking = true,
     .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace
