@@ -108,6 +108,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 
 void CMainFrame::BuildMenusAndToolbar() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    auto* exports = new QMenu(QStringLiteral("Export"), this);
     QMenu* decode = menuBar()->addMenu(QStringLiteral("&Decode"));
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     auto* plotLimits = new QMenu(QStringLiteral("Plot limits"), this);
@@ -140,12 +141,14 @@ void CMainFrame::BuildMenusAndToolbar() {
         {MenuPlace::GoogleEarth, googleEarth},
         {MenuPlace::Gps, gps},
         {MenuPlace::GpsElements, gpsElements},
+        {MenuPlace::FileExport, exports},
     };
     for (QMenu* menu :
          {file, decode, options, directories, outputData, help, view, coordinates, plotLimits}) {
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
     }
-    for (QMenu* menu : {map, calibration, rangeRings, tools, googleEarth, gps, gpsElements})
+    for (QMenu* menu :
+         {map, calibration, rangeRings, tools, googleEarth, gps, gpsElements, exports})
         connect(menu, &QMenu::aboutToShow, this, [this] { RefreshCommandStates(); });
 
     for (const Command& c : Commands()) {
@@ -157,6 +160,9 @@ void CMainFrame::BuildMenusAndToolbar() {
             menu->second->addAction(action);
         }
     }
+
+    file->addSeparator();
+    file->addMenu(exports);
 
     // The map's two submenus below its own commands.
     map->addSeparator();

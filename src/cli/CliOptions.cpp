@@ -39,6 +39,7 @@ enum LongOnly {
     kVersion,
     kAgw,
     kScript,
+    kReplay,
 };
 
 template <typename T>
@@ -65,6 +66,7 @@ std::string CliUsage() {
     std::string text =
         "Usage: teltrace-cli [OPTIONS] INPUT\n"
         "       teltrace-cli -m aprs [--agw [HOST:]PORT] [OPTIONS]\n"
+        "       teltrace-cli [OPTIONS] --replay FILE\n"
         "Decodes radiosonde telemetry from receiver audio and writes the session files.\n"
         "\n"
         "INPUT is one of:\n"
@@ -111,6 +113,10 @@ std::string CliUsage() {
         "      --script FILE   run the station commands of FILE (start, stop, com, shell, arm,\n"
         "                      download, local, wait for, wait until, repeat, exit) instead of\n"
         "                      decoding INPUT once; INPUT defaults to device. Ctrl+C ends it\n"
+        "      --replay FILE   replay a raw data file of the mode (\"Load raw data\") instead\n"
+        "                      of decoding audio; every session file but the raw data file\n"
+        "                      is written again (RS80, RS92 KL, RS92, RS41, M10/M20, DFM,\n"
+        "                      LMS-6)\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
@@ -161,6 +167,7 @@ const option* CliLongOptions() {
         {"gps-in", required_argument, nullptr, kGpsIn},
         {"agw", required_argument, nullptr, kAgw},
         {"script", required_argument, nullptr, kScript},
+        {"replay", required_argument, nullptr, kReplay},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -297,6 +304,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case kScript:
                 o.script = value;
                 break;
+            case kReplay:
+                o.replay = value;
+                break;
             case 'q':
                 o.quiet = true;
                 break;
@@ -326,6 +336,8 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
     } else if (network) {
         if (optind < argc)
             result.error = "the APRS mode takes no input: it reads the packet engine";
+    } else if (o.replay) {
+        if (optind < argc) result.error = "--replay takes no INPUT";
     } else if (optind >= argc && o.script) {
         o.input = "device";
     } else if (optind >= argc) {

@@ -49,6 +49,8 @@ struct CliOptions {
     bool json = false;
     bool quiet = false;
     bool version = false;
+    // A raw data file to replay instead of decoding audio (no INPUT then).
+    std::optional<std::string> replay;
 };
 
 struct CliParseResult {

@@ -276,6 +276,63 @@ int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
     return failedWrites > 0 ? kExitOutput : kExitOk;
 }
 
+// "Load raw data" without the desktop: the file through the mode's frame entry, then the
+// post-processing and the end-of-run files as after a decode.
+int Replay(const CliOptions& o, CTeltraceDoc& doc, DecoderMode mode, const FramePrinter& printer,
+           const GpsCommandContext& gpsContext, const LaunchData& launch,
+           const HeadlessUiHost& ui) {
+    const std::string& path = *o.replay;
+    doc.settings.decode = static_cast<int32_t>(mode);
+    if (!doc.ModeReplays()) {
+        return Fail(kExitUsage, std::string(FamilyOf(mode).familyName) + " has no raw data replay");
+    }
+    if (std::filesystem::is_directory(path)) {
+        return Fail(kExitInput, path + " is a directory, not a raw data file");
+    }
+    const CTeltraceDoc::ReplayResult replayed = doc.LoadRawData(path);
+    if (!replayed.replayed) return Fail(kExitInput, "cannot read " + path);
+    if (o.postProcess && PostProcessGps(gpsContext, launch, nullptr) == PostProcessResult::Stopped)
+        return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
+    bool toldWriteFailure = false;
+    ProgressLine noProgress(nullptr);  // the replay is over before anything is shown
+    TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    const int failedWrites = doc.files.FailedWrites();
+    bool kmlWritten = true;
+    if (o.kmlHistory && !doc.WriteHistoryKml()) {
+        kmlWritten = false;
+        std::fprintf(stderr, "teltrace-cli: cannot write the ground track KML file in %s\n",
+                     doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory.c_str());
+    }
+    const std::string logDir =
+        std::filesystem::absolute(doc.settings.logDirectory.empty() ? "."
+                                                                    : doc.settings.logDirectory)
+            .lexically_normal()
+            .string();
+    const FrameCounts counts = doc.DecoderFor(static_cast<int32_t>(mode))->Counts();
+    const std::string lost = failedWrites > 0
+                                 ? Format(" (%d %s could not be written)", failedWrites,
+                                          failedWrites == 1 ? "line" : "lines")
+                                 : std::string();
+    std::fprintf(stderr,
+                 "teltrace-cli: %lld lines replayed, %d frames decoded, %lld failed checks, "
+                 "%lld lines skipped; session files in %s%s\n",
+                 static_cast<long long>(replayed.lines), printer.Frames(),
+                 static_cast<long long>(counts.checkFailed + counts.badLength),
+                 static_cast<long long>(replayed.skipped), logDir.c_str(), lost.c_str());
+    if (o.json) {
+        std::fprintf(stderr,
+                     "{\"summary\":{\"lines\":%lld,\"decoded\":%d,\"frames_found\":%lld,"
+                     "\"frames_ok\":%lld,\"check_failed\":%lld,\"bad_length\":%lld,"
+                     "\"skipped\":%lld}}\n",
+                     static_cast<long long>(replayed.lines), printer.Frames(),
+                     static_cast<long long>(counts.found), static_cast<long long>(counts.ok),
+                     static_cast<long long>(counts.checkFailed),
+                     static_cast<long long>(counts.badLength),
+                     static_cast<long long>(replayed.skipped));
+    }
+    return failedWrites > 0 || !kmlWritten ? kExitOutput : kExitOk;
+}
+
 // A station without a screen: the script's titles and messages go to the terminal.
 class ScriptUiHost : public HeadlessUiHost {
   public:
@@ -332,7 +389,7 @@ int RunStationScript(const CliOptions& o, CTeltraceDoc& doc, HeadlessUiHost& ui,
 
 int Run(const CliOptions& o) {
     const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
-    InputChoice choice = network ? InputChoice{} : MakeInput(o);
+    InputChoice choice = network || o.replay ? InputChoice{} : MakeInput(o);
     if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
     const auto inputError = [&choice] {
         return choice.input ? choice.input->ErrorDetail() : std::string();
@@ -462,6 +519,8 @@ int Run(const CliOptions& o) {
         doc.SelectMode(mode);
         return RunStationScript(o, doc, ui, serialPorts, clock, audioClock.get());
     }
+
+    if (o.replay) return Replay(o, doc, mode, printer, gpsContext, launch, ui);
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -794,6 +795,200 @@ TEST(Cli, SerialPortsThatCannotBeUsedStopTheRun) {
     const CliRun absent = RunCli(dir, {"-m", "m10", "--nmea-out", "/dev/pts/98", "x.wav"});
     EXPECT_EQ(absent.status, 3);
     EXPECT_EQ(absent.err, "teltrace-cli: Error opening port (/dev/pts/98)\n");
+}
+
+// The session files of a run by name; the raw data files ("digitalsonde....txt") apart, with
+// the one written before the serial was known first, as a flight's frames arrived. The times of
+// writing (the PTU lines' ends, the GPX header) are the clock's, not the flight's: left out.
+struct SessionFileSet {
+    std::string raw;
+    std::map<std::string, std::string> others;
+};
+
+SessionFileSet ReadSessionFiles(const std::filesystem::path& dir) {
+    SessionFileSet set;
+    std::vector<std::string> rawNames;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        std::string text = ReadText(entry.path());
+        if (name.rfind("digitalsonde", 0) == 0 && name.ends_with(".txt")) {
+            rawNames.push_back(name);
+        } else if (!name.ends_with("debug.txt")) {
+            text = std::regex_replace(
+                text, std::regex(" \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC\n"),
+                " (written)\n");
+            text = std::regex_replace(text, std::regex("<time>[^<]*</time>"), "<time/>",
+                                      std::regex_constants::format_first_only);
+            set.others[name] = text;
+        }
+    }
+    std::sort(rawNames.begin(), rawNames.end(), [](const std::string& a, const std::string& b) {
+        return (a.ends_with("_.txt") ? 0 : 1) < (b.ends_with("_.txt") ? 0 : 1);
+    });
+    for (const std::string& name : rawNames)
+        set.raw += ReadText(dir / name);
+    return set;
+}
+
+TEST(Cli, ReplayOfTheRawDataGivesTheLiveFlightAgain) {
+    struct Case {
+        const char* mode;
+        const char* audio;
+        const char* setting = "OutputOzi=1";
+    };
+    static const Case kCases[] = {
+        {"rs41", "rs41/clean/clean.flac"},       {"rs41", "rs41/corrupt_status/corrupt_status.wav"},
+        {"rs92sgp", "rs92sgp/clean/clean.flac"}, {"rs92agp", "rs92agp/clean/clean.flac"},
+        {"m10", "m10/clean/clean.flac"},         {"m10", "m20/clean/clean.flac", "M2K2trigger=69"},
+        {"dfm06", "dfm06/clean/clean.flac"},     {"dfm09", "dfm09/descent/descent.flac"},
+        {"lms6", "lms6/clean/clean.flac"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.audio);
+        test::TempDir dir;
+        const std::vector<std::string> common = {
+            "-m",      c.mode,           "--json",
+            "--set",   "LaunchLat=52.2", "--set",
+            c.setting, "--start-time",   "2026-12-16T11:00:00Z"};
+        std::vector<std::string> live = common;
+        live.insert(live.end(),
+                    {"--log-dir", dir / "live", TELTRACE_TEST_DATA "/" + std::string(c.audio)});
+        const CliRun decoded = RunCli(dir, live);
+        ASSERT_EQ(decoded.status, 0) << decoded.err;
+        const SessionFileSet liveFiles = ReadSessionFiles(dir / "live");
+        ASSERT_FALSE(liveFiles.raw.empty());
+        { std::ofstream(dir / "flight.txt", std::ios::binary) << liveFiles.raw; }
+
+        std::vector<std::string> replay = common;
+        replay.insert(replay.end(), {"--log-dir", dir / "replay", "--replay", dir / "flight.txt"});
+        const CliRun replayed = RunCli(dir, replay);
+        ASSERT_EQ(replayed.status, 0) << replayed.err;
+        // The same points, and every file but the raw data file written again the same.
+        EXPECT_EQ(replayed.out, decoded.out);
+        EXPECT_FALSE(decoded.out.empty());
+        const SessionFileSet replayFiles = ReadSessionFiles(dir / "replay");
+        EXPECT_TRUE(replayFiles.raw.empty());
+        EXPECT_EQ(replayFiles.others, liveFiles.others);
+        EXPECT_NE(replayed.err.find(" lines replayed, "), std::string::npos) << replayed.err;
+        EXPECT_NE(replayed.err.find(", 0 lines skipped; "), std::string::npos) << replayed.err;
+    }
+}
+
+TEST(Cli, ReplaySkipsAndCountsMalformedLines) {
+    test::TempDir dir;
+    const CliRun live = RunCli(dir, {"-m", "m10", "-q", "--log-dir", dir / "live",
+                                     TELTRACE_TEST_DATA "/m10/clean/clean.flac"});
+    ASSERT_EQ(live.status, 0) << live.err;
+    const std::string raw = ReadSessionFiles(dir / "live").raw;
+    const std::string first = raw.substr(0, raw.find('\n') + 1);
+    ASSERT_GT(first.size(), 300u);
+    std::string bad = first;
+    bad[30] = 'G';  // not a hexadecimal digit
+    // Blank lines, a line too short for a byte, a bad digit, text, a line far too long, bytes
+    // that are no text, a Windows line end: only the two frames count.
+    const std::string lines = "\n" + first + "\n\nA\n" + bad + "hello world\n" +
+                              std::string(5000, 'F') + "\n" + std::string("\x01\xff\x00\x80", 4) +
+                              "\n" + first.substr(0, first.size() - 1) + "\r\n";
+    { std::ofstream(dir / "damaged.txt", std::ios::binary) << lines; }
+    const CliRun run = RunCli(
+        dir, {"-m", "m10", "--json", "--log-dir", dir / "replay", "--replay", dir / "damaged.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The all-F line is a frame of its own: its bytes are hexadecimal; the frame decoder's type
+    // test refuses it.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    EXPECT_NE(run.err.find("teltrace-cli: 10 lines replayed, 2 frames decoded, 0 failed checks, "
+                           "7 lines skipped; "),
+              std::string::npos)
+        << run.err;
+
+    // A DFM line with a trailing blank is no frame line.
+    {
+        std::ofstream(dir / "dfm.txt", std::ios::binary)
+            << "0123456789ABCDEF0123456789ABCDEF012 \n";
+    }
+    const CliRun dfm = RunCli(
+        dir, {"-m", "dfm06", "-q", "--log-dir", dir / "replay", "--replay", dir / "dfm.txt"});
+    EXPECT_NE(dfm.err.find(" 1 lines replayed, 0 frames decoded, 0 failed checks, 1 lines skipped"),
+              std::string::npos)
+        << dfm.err;
+
+    const CliRun imet = RunCli(dir, {"-m", "imet", "--replay", dir / "damaged.txt"});
+    EXPECT_EQ(imet.status, 2);
+    EXPECT_NE(imet.err.find("has no raw data replay"), std::string::npos) << imet.err;
+    const CliRun missing = RunCli(dir, {"-m", "rs41", "--replay", dir / "none.txt"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "teltrace-cli: cannot read " + (dir / "none.txt") + "\n");
+    const CliRun both = RunCli(dir, {"-m", "rs41", "--replay", dir / "damaged.txt", "x.wav"});
+    EXPECT_EQ(both.status, 2);
+}
+
+TEST(Cli, ReplayedRs92FlightIsPostProcessedAsArmedDecodingSolvedIt) {
+    test::TempDir dir;
+    const std::string gpsCase = TELTRACE_TEST_DATA "/rs92sgp/gps_3d/";
+    const std::vector<std::string> common = {"-q",
+                                             "-m",
+                                             "rs92sgp",
+                                             "--set",
+                                             "LaunchLat=52.2",
+                                             "--set",
+                                             "LaunchLon=13.4",
+                                             "--orbit",
+                                             gpsCase + "almanac.txt",
+                                             "--flight-date",
+                                             "20261216",
+                                             "--flight-hour",
+                                             "12",
+                                             "--solution",
+                                             "3d",
+                                             "--start-time",
+                                             "2026-12-16T12:00:00Z"};
+    std::vector<std::string> armed = common;
+    armed.insert(armed.end(), {"--log-dir", dir / "armed", gpsCase + "gps_3d.flac"});
+    ASSERT_EQ(RunCli(dir, armed).status, 0);
+    { std::ofstream(dir / "flight.txt", std::ios::binary) << ReadSessionFiles(dir / "armed").raw; }
+    std::vector<std::string> post = common;
+    post.insert(post.end(),
+                {"--post-process", "--log-dir", dir / "post", "--replay", dir / "flight.txt"});
+    const CliRun run = RunCli(dir, post);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string track = "/groundtrack2026121612Z_M3310456.txt";
+    const std::string solved = ReadText(dir / ("armed" + track));
+    EXPECT_GT(std::count(solved.begin(), solved.end(), '\n'), 15);
+    EXPECT_EQ(ReadText(dir / ("post" + track)), solved);
+}
+
+TEST(Cli, AnalogueReplaySkipsTheLogsFirstLine) {
+    test::TempDir dir;
+    std::string log;
+    for (int k = 0; k < 8; ++k)
+        log += "K1 " + std::to_string(10000 + k) + " Ts 8600 P 8900 K2 7600 T 8400 U 8500\n";
+    log += "K1 10100 Ts 8700\n";  // the rest keep what the record held
+    log += "no record here\n";
+    { std::ofstream(dir / "sonde.txt", std::ios::binary) << log; }
+    const CliRun run = RunCli(
+        dir, {"-m", "rs80", "--json", "--log-dir", dir / "logs", "--replay", dir / "sonde.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> records;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        records.push_back(line);
+    ASSERT_EQ(records.size(), 8u) << run.out;
+    EXPECT_EQ(records[0],
+              "{\"record\":0,\"K1\":10001.0,\"Ts\":8600.0,\"P\":8900.0,\"K2\":7600.0,"
+              "\"T\":8400.0,\"U\":8500.0}");
+    EXPECT_EQ(records[7],
+              "{\"record\":7,\"K1\":10100.0,\"Ts\":8700.0,\"P\":0.0,\"K2\":0.0,\"T\":0.0,"
+              "\"U\":0.0}");
+    EXPECT_NE(
+        run.err.find(" 10 lines replayed, 8 frames decoded, 0 failed checks, 2 lines skipped"),
+        std::string::npos)
+        << run.err;
+    // The log is the replay's input: not written again; the medians are, as after a capture.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "logs"))
+        written.push_back(entry.path().filename().string());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("mediansonde", 0), 0u) << written[0];
 }
 
 }  // namespace

@@ -392,9 +392,8 @@ TEST(MapWindow, MenusAndDialogs) {
         EXPECT_DOUBLE_EQ(dialog.Point().longitude, -8.6);
     }
 
-    // File open loads a map while the map is shown: a JPEG under 1000 bytes is refused in the
-    // title.
-    EXPECT_FALSE(app.Frame().Action(CommandId::FileOpen)->isEnabled());
+    // File open loads a map while the map is shown (elsewhere a recorded flight): a JPEG under
+    // 1000 bytes is refused in the title.
     doc.settings.viewState = kMapViewState;
     app.Frame().RefreshCommandStates();
     ASSERT_TRUE(app.Frame().Action(CommandId::FileOpen)->isEnabled());

@@ -64,6 +64,13 @@ struct FamilyDescriptor {
     std::span<const AnalogueChannel> analogueChannels = {};
     // The commands "GPS arm" and "GPS post-process" apply in this mode.
     bool gpsTracking = false;
+    // "Load raw data" names the replayed file in the main window's title.
+    bool replayNamesWindow = false;
+    // "Export parameters" writes the analogue medians (RS80), or each frame's PTU channels
+    // normalised between its two reference channels (RS92, RS41); "Export height profile"
+    // applies to the latter.
+    bool exportsMedians = false;
+    bool exportsPtuChannels = false;
 };
 
 // The factory of a decoder that needs only its context.

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace teltrace {
 
@@ -80,6 +82,17 @@ class SampleDecoder {
     // The GPS time of week (ms) of a point where the decoder keeps its own instead of the
     // store's.
     virtual std::optional<double> PointTimeOfWeekMs(int /*point*/) const { return std::nullopt; }
+
+    // The replay of a recorded flight ("Load raw data"): the frame entry for one line of the
+    // raw data file this decoder writes, line end removed. What the frame processing made of
+    // the line, or nothing when it holds no frame (a malformed line, skipped). Only decoders
+    // that write such a file replay.
+    virtual bool Replays() const { return false; }
+    // Before the first line of a replay of the file at `path`.
+    virtual void ReplayStarting(const std::string& /*path*/) {}
+    virtual std::optional<FrameResult> ReplayLine(std::string_view /*line*/) {
+        return std::nullopt;
+    }
 
     // The frame results since the capture start; a decoder counts every frame it processes.
     const FrameCounts& Counts() const { return counts_; }

@@ -9,6 +9,7 @@ MessageAnswer HeadlessUiHost::messageBox(std::string_view text, MessageButtons b
     if (stream_) std::fprintf(stream_, "teltrace: %s\n", PrintableText(Cp1252ToUtf8(text)).c_str());
     switch (buttons) {
         case MessageButtons::YesNo:
+            return yesNoAnswer;
         case MessageButtons::YesNoCancel:
             return MessageAnswer::Yes;
         default:

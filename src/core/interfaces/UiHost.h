@@ -68,7 +68,8 @@ class UiHost {
 };
 
 // A host without a screen: message boxes go to a stream (if any) and are answered with
-// the affirmative button; everything is remembered so that tests can look at it.
+// the affirmative button (a Yes/No question with `yesNoAnswer`); everything is remembered so that
+// tests can look at it.
 class HeadlessUiHost : public UiHost {
   public:
     explicit HeadlessUiHost(std::FILE* messageStream = nullptr) : stream_(messageStream) {}
@@ -112,6 +113,7 @@ class HeadlessUiHost : public UiHost {
     bool finderOpen = false;
     int finderRefreshes = 0;
     std::optional<std::string> fileAnswer;
+    MessageAnswer yesNoAnswer = MessageAnswer::Yes;  // the answer to a Yes/No question
     struct FileRequest {
         std::string title, start, filter, defaultExtension;
     };

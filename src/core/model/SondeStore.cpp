@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace teltrace {
 
@@ -158,6 +159,23 @@ void SondeStore::ResetAtCaptureStart(bool digitalMode) {
     flight.climbRateText.clear();
     flight.sentSerial.clear();
     if (digitalMode) record.Reset();
+}
+
+void SondeStore::ClearForReplay() {
+    for (FixedArray<double>* values :
+         {&points.pointLat, &points.pointLon, &points.pointHeight, &points.pointResidual}) {
+        std::fill_n(values->data(), values->size(), 0.0);
+    }
+    for (FixedArray<int32_t>* flags : {&points.pointStatusOk, &points.pointPtuOk,
+                                       &points.pointGpsTimeOk, &points.pointGpsRawOk}) {
+        std::fill_n(flags->data(), flags->size(), int32_t{0});
+    }
+    points.windProfileSpeed.fill(0);
+    points.windProfileDir.fill(0);
+    flight.landingPrediction = {};
+    flight.burstLat = flight.burstLon = 0;
+    flight.clickLandingLat = flight.clickLandingLon = 0;
+    calibration.publicTemperature.reset();
 }
 
 }  // namespace teltrace

@@ -266,6 +266,10 @@ struct SondeStore {
 
     // The store's part of the capture-start reset; digital modes also reset the record.
     void ResetAtCaptureStart(bool digitalMode);
+    // Before a recorded flight is replayed: no position, block flag, wind profile, landing or
+    // burst mark of the previous flight may show through the replayed one, and the RS92 takes
+    // its own temperature coefficients again.
+    void ClearForReplay();
 };
 
 }  // namespace teltrace

@@ -212,7 +212,9 @@ std::string SessionFiles::GpxHeader(const std::string& fileName) const {
 }
 
 void SessionFiles::Append(SessionFile kind, std::string_view line) {
-    if (!Enabled(kind)) return;
+    if (!Enabled(kind) ||
+        (!keepRawLines_ && (kind == SessionFile::Data || kind == SessionFile::AnalogueLog)))
+        return;
     if (kind == SessionFile::M10PilotRaw) {
         AppendM10PilotLine(line);
         return;

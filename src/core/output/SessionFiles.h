@@ -42,6 +42,9 @@ class SessionFiles final : public FixSubscriber {
     // Names the files after another moment than now (a stored point's own time); nothing
     // gives now again.
     void NameFilesAt(std::optional<int64_t> time) { nameTime_ = time; }
+    // While a recorded flight is replayed its raw data lines (the analogue log's too) go
+    // nowhere: the file being read holds them already.
+    void KeepRawLines(bool keep) { keepRawLines_ = keep; }
     // The full path of a file kind for the current stem.
     std::string PathOf(SessionFile kind) const;
     // A name inside the log directory.
@@ -96,6 +99,7 @@ class SessionFiles final : public FixSubscriber {
     const FlightValues& flight_;
     const Clock& clock_;
     std::optional<int64_t> nameTime_;
+    bool keepRawLines_ = true;
     std::FILE* m10PilotFile_ = nullptr;
     std::string m10PilotPath_;
     int failedWrites_ = 0;

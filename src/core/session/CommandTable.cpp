@@ -12,6 +12,7 @@
 #include "core/display/PlotLimits.h"
 #include "core/display/ViewModes.h"
 #include "core/session/Document.h"
+#include "core/session/Exports.h"
 
 namespace teltrace {
 
@@ -132,6 +133,14 @@ void ShowCoordinates(CTeltraceDoc& d) {
 
 bool MapOnView(const CTeltraceDoc& d) {
     return MapShown(d.settings);
+}
+// A recorded flight loads while stopped, in a mode that has a replay.
+bool RawDataLoads(const CTeltraceDoc& d) {
+    return !d.running && d.ModeReplays();
+}
+// The standard file-open command: a map on the map view, a recorded flight elsewhere.
+bool FileOpenEnabled(const CTeltraceDoc& d) {
+    return MapOnView(d) || RawDataLoads(d);
 }
 bool CalibrationPointsExist(const CTeltraceDoc& d) {
     return d.map.calibration.pointCount > 0;
@@ -285,11 +294,27 @@ const Command kCommands[] = {
 
     // The standard file-open command loads a map while the map is shown.
     {CommandId::FileOpen, MenuPlace::File, "Open...", "Load an existing raw data file", "", kNoMode,
-     MapOnView, nullptr,
+     FileOpenEnabled, nullptr,
      [](CTeltraceDoc& d) {
+         if (!MapOnView(d)) return d.LoadRawDataCommand();
          SetViewMode(d, ViewMode::Map);
          d.map.LoadMap();
      }},
+    {CommandId::LoadRawData, MenuPlace::File, "Load raw data",
+     "Load a recorded flight from its raw data file", "Load raw data", kNoMode, RawDataLoads,
+     nullptr, [](CTeltraceDoc& d) { d.LoadRawDataCommand(); }},
+    {CommandId::ExportParameters, MenuPlace::FileExport, "Export parameters",
+     "Export measured parameters to file", "", kNoMode, ParameterExportEnabled, nullptr,
+     [](CTeltraceDoc& d) { ExportParameters(d, d.Ui()); }},
+    {CommandId::ExportHeightProfile, MenuPlace::FileExport, "Export height profile",
+     "Export the GPS-derived height as a function of time", "", kNoMode, HeightProfileExportEnabled,
+     nullptr, [](CTeltraceDoc& d) { ExportHeightProfile(d, d.Ui()); }},
+    {CommandId::LoadGroundTrack, MenuPlace::File, "Load a ground track",
+     "Load a ground track file from a previous process", "Ground track", kNoMode, nullptr, nullptr,
+     [](CTeltraceDoc& d) { LoadGroundTrack(d, d.Ui()); }},
+    {CommandId::CrcCheck, MenuPlace::Options, "CRC check", "Only export data with a good CRC check",
+     "", kNoMode, nullptr, [](const CTeltraceDoc& d) { return d.settings.crcIgnore == 0; },
+     [](CTeltraceDoc& d) { d.settings.crcIgnore = d.settings.crcIgnore ? 0 : 1; }},
     {CommandId::LoadMap, MenuPlace::Map, "Load a map", "Load a scanned map or chart", "", kNoMode,
      nullptr, nullptr,
      [](CTeltraceDoc& d) {
@@ -450,6 +475,7 @@ constexpr CommandId kToolbar[] = {
     CommandId::ModeC34,     CommandId::ModeC50,      CommandId::ModeLms6,  CommandId::ModeImet,
     CommandId::ModeAprs,
     CommandId::Separator,   CommandId::FinderWindow, CommandId::GpsArm,
+    CommandId::LoadRawData, CommandId::LoadGroundTrack,
 };
 // clang-format on
 

@@ -123,6 +123,11 @@ enum class CommandId {
     MemoryMapOutput,
     UploadData,
     UploadServer,
+    LoadRawData,
+    ExportParameters,
+    ExportHeightProfile,
+    LoadGroundTrack,
+    CrcCheck,
 };
 
 enum class MenuPlace {
@@ -143,6 +148,7 @@ enum class MenuPlace {
     GoogleEarth,
     Gps,
     GpsElements,
+    FileExport,
 };
 
 struct Command {

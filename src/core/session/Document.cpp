@@ -1,6 +1,10 @@
 #include "core/session/Document.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
@@ -232,6 +236,68 @@ CTeltraceDoc::StartResult CTeltraceDoc::StartCapture() {
     result.ok = opened;
     if (opened) result.reason.clear();
     return result;
+}
+
+bool CTeltraceDoc::ModeReplays() const {
+    const SampleDecoder* decoder = DecoderFor(settings.decode);
+    return decoder && decoder->Replays();
+}
+
+CTeltraceDoc::ReplayResult CTeltraceDoc::LoadRawData(const std::string& path) {
+    ReplayResult result;
+    SampleDecoder* decoder = DecoderFor(settings.decode);
+    if (running || !decoder || !decoder->Replays()) return result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return result;
+    result.replayed = true;
+    ResetSessionState();
+    store.ClearForReplay();
+    decoder->ReplayStarting(path);
+    files.KeepRawLines(false);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++result.lines;
+        const std::optional<FrameResult> frame = decoder->ReplayLine(line);
+        if (frame && *frame != FrameResult::NoSync) {
+            ++result.frames;
+        } else {
+            ++result.skipped;
+        }
+    }
+    // The end of the file is the end of the flight, as a stop ends a live one.
+    decoder->CaptureStopped();
+    if (settings.outputGpxTrack) files.CloseGpx();
+    files.KeepRawLines(true);
+    // The flight is named after its file: "digitalsonde" and the stem's first 11 characters.
+    const std::string name = std::filesystem::path(path).filename().string();
+    static constexpr std::string_view kDataPrefix = "digitalsonde";
+    const size_t at = name.find(kDataPrefix);
+    store.flight.missiondatetime =
+        at == std::string::npos ? name : name.substr(at + kDataPrefix.size(), 11);
+    UpdateAllViews();
+    return result;
+}
+
+void CTeltraceDoc::LoadRawDataCommand() {
+    if (running || !ModeReplays()) return;
+    const bool analogueMode = IsAnalogueMode(settings.decode);
+    if (analogueMode ? analogue.medianCount != 0 : store.points.pointCount != 0) {
+        // The analogue question is worded as it always was.
+        if (ui_.messageBox(
+                analogueMode ? "Load over the exiting data?" : "Load over the existing data?",
+                MessageButtons::YesNo) != MessageAnswer::Yes) {
+            return;
+        }
+    }
+    const std::optional<std::string> path =
+        ui_.chooseOpenFile("Open", settings.logDirectory,
+                           analogueMode ? "Analog Log Files (*.log;*.txt)|*.log; *.txt||"
+                                        : "Digital Log Files (*.log;*.txt)|*.log; *.txt||");
+    if (!path) return;
+    if (!LoadRawData(*path).replayed) return;
+    if (FamilyOf(static_cast<DecoderMode>(settings.decode)).replayNamesWindow)
+        ui_.setMainTitle("Teltrace from Orvane - File: " + *path);
 }
 
 void CTeltraceDoc::ResetSessionState() {

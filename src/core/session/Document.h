@@ -158,6 +158,23 @@ class CTeltraceDoc {
     // Tells the user why the input did not open, and returns the text told.
     std::string ReportWaveError(std::string_view prefix, int code);
 
+    // "Load raw data": a raw data file this program wrote, replayed line by line through the
+    // frame entry of the current mode's decoder into a store emptied first, so that every
+    // display, file and output shows the flight as it did live (the raw data file itself is
+    // not written again). Nothing happens in a mode without a replay or while decoding runs.
+    struct ReplayResult {
+        bool replayed = false;  // the mode replays and the file could be read
+        int64_t lines = 0;
+        int64_t frames = 0;   // lines the frame processing took
+        int64_t skipped = 0;  // lines that hold no frame of the mode (malformed ones too)
+    };
+    ReplayResult LoadRawData(const std::string& path);
+    // The "Load raw data" command: asks before it loads over a flight, chooses the file in the
+    // log directory and replays it; the main window's title then names the file.
+    void LoadRawDataCommand();
+    // Whether the current mode has a replay.
+    bool ModeReplays() const;
+
     // "G-E history": the flight so far as a KML file in the log directory; false when it
     // could not be written (the menu command says nothing then, the runner does).
     bool WriteHistoryKml();
@@ -190,6 +207,8 @@ class CTeltraceDoc {
     SampleDecoder* DecoderFor(int32_t mode) const;
     const CapturePipeline& Pipeline() const { return pipeline_; }
     const Clock& DocumentClock() const { return clock_; }
+    // The interface the document's commands ask the user through.
+    UiHost& Ui() const { return ui_; }
 
   private:
     void ResetSessionState();

@@ -1,5 +1,6 @@
 #include "core/util/Text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -60,6 +61,14 @@ ClassicLocaleScope::ClassicLocaleScope() : previous_(uselocale(ClassicLocale()))
 
 ClassicLocaleScope::~ClassicLocaleScope() {
     uselocale(previous_);
+}
+
+std::string_view NextWord(std::string_view& text) {
+    const size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+    const size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    text.remove_prefix(end);
+    return word;
 }
 
 std::string TrimLeft(std::string_view text) {

@@ -34,6 +34,8 @@ class ClassicLocaleScope {
 };
 
 std::string TrimLeft(std::string_view text);
+// The next word of `text` (blanks and tabs before it skipped); `text` keeps what follows it.
+std::string_view NextWord(std::string_view& text);
 std::string Cp1252ToUtf8(std::string_view text);
 // Text received over the air, for a terminal or a log line: control characters (C0 and DEL)
 // become '?', so that a serial number cannot clear the screen, move the cursor or split a line.

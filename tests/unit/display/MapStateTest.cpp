@@ -317,7 +317,9 @@ TEST(MapCommands, EnableAndCheckRules) {
     EXPECT_EQ(doc.map.calibration.pointCount, 0);
     EXPECT_FALSE(doc.map.calibration.calibrated);
 
-    // File open loads a map only while the map is shown, which the analogue modes never do.
+    // File open loads a map while the map is shown, which the analogue modes never do; off the
+    // map it loads a recorded flight, which the iMet mode has no replay for.
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Imet);
     EXPECT_FALSE(enabled(CommandId::FileOpen));
     doc.settings.viewState = kMapViewState;
     doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
@@ -327,7 +329,9 @@ TEST(MapCommands, EnableAndCheckRules) {
     EXPECT_EQ(doc.settings.mapname, "/charts/x.bmp");
     for (DecoderMode analogue : {DecoderMode::Rs80, DecoderMode::Rs92Kl}) {
         doc.settings.decode = static_cast<int32_t>(analogue);
-        EXPECT_FALSE(enabled(CommandId::FileOpen));
+        t.ui.fileAnswer.reset();
+        CommandOf(CommandId::FileOpen).run(doc);
+        EXPECT_EQ(t.ui.fileRequests.back().filter, "Analog Log Files (*.log;*.txt)|*.log; *.txt||");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -249,6 +250,77 @@ TEST(Commands, GpsArmAndPostProcessBelongToTheModesWithGpsTracking) {
         EXPECT_EQ(CommandOf(id).place, MenuPlace::GpsElements);
         EXPECT_EQ(CommandOf(id).run, nullptr);  // dialogs and the browser: the front end's
     }
+}
+
+TEST(Commands, LoadRawDataAsksBeforeItLoadsOverAFlightAndNamesTheFile) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    const Command& load = CommandOf(CommandId::LoadRawData);
+    EXPECT_EQ(load.text, "Load raw data");
+    EXPECT_EQ(load.place, MenuPlace::File);
+    EXPECT_NE(std::find(ToolbarCommands().begin(), ToolbarCommands().end(), load.id),
+              ToolbarCommands().end());
+    // Two RS41 frames that fail their checks: each still makes a point.
+    const std::string path = t.logs / "digitalsonde2026121512Z_S1234567.txt";
+    {
+        std::string line;
+        for (int k = 0; k < kRs41RawLineEntries; ++k)
+            line += "00 ";
+        std::ofstream(path) << line << "\n" << line << "\n";
+    }
+    t.ui.fileAnswer = path;
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
+    ASSERT_TRUE(Enabled(CommandId::LoadRawData, doc));
+    load.run(doc);
+    EXPECT_TRUE(t.ui.messages.empty());  // nothing to load over yet
+    ASSERT_EQ(t.ui.fileRequests.size(), 1u);
+    EXPECT_EQ(t.ui.fileRequests[0].start, doc.settings.logDirectory);
+    EXPECT_EQ(t.ui.fileRequests[0].filter, "Digital Log Files (*.log;*.txt)|*.log; *.txt||");
+    EXPECT_EQ(doc.store.points.pointCount, 2);
+    EXPECT_EQ(doc.store.flight.missiondatetime, "2026121512Z");
+    EXPECT_EQ(t.ui.title, "Teltrace from Orvane - File: " + path);
+
+    // Over a flight: asked first; No leaves the flight as it was.
+    doc.store.points.pointLat[0] = 52.5;
+    t.ui.yesNoAnswer = MessageAnswer::No;
+    load.run(doc);
+    EXPECT_EQ(t.ui.messages, std::vector<std::string>{"Load over the existing data?"});
+    EXPECT_EQ(t.ui.fileRequests.size(), 1u);
+    EXPECT_EQ(doc.store.points.pointLat[0], 52.5);
+    // Yes: the flight is replaced, and the old positions do not show through.
+    t.ui.yesNoAnswer = MessageAnswer::Yes;
+    CommandOf(CommandId::FileOpen).run(doc);  // the standard open command, off the map view
+    EXPECT_EQ(t.ui.fileRequests.size(), 2u);
+    EXPECT_EQ(doc.store.points.pointCount, 2);
+    EXPECT_EQ(doc.store.points.pointLat[0], 0.0);
+
+    // The analogue modes ask in their own words, of their records, with their own files.
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs80);
+    doc.analogue.medianCount = 3;
+    t.ui.messages.clear();
+    t.ui.fileAnswer.reset();  // cancelled
+    load.run(doc);
+    EXPECT_EQ(t.ui.messages, std::vector<std::string>{"Load over the exiting data?"});
+    EXPECT_EQ(t.ui.fileRequests.back().filter, "Analog Log Files (*.log;*.txt)|*.log; *.txt||");
+    EXPECT_EQ(doc.analogue.medianCount, 3);
+
+    // Modes without a replay, and a running capture, load nothing; on the map view the open
+    // command loads a map instead.
+    for (const DecoderMode mode : {DecoderMode::M10Pilot, DecoderMode::SrsC34, DecoderMode::SrsC50,
+                                   DecoderMode::Imet, DecoderMode::Aprs}) {
+        doc.settings.decode = static_cast<int32_t>(mode);
+        EXPECT_FALSE(Enabled(CommandId::LoadRawData, doc)) << static_cast<int>(mode);
+        EXPECT_FALSE(Enabled(CommandId::FileOpen, doc)) << static_cast<int>(mode);
+    }
+    doc.settings.decode = static_cast<int32_t>(DecoderMode::Rs41);
+    doc.running = true;
+    EXPECT_FALSE(Enabled(CommandId::LoadRawData, doc));
+    doc.running = false;
+    doc.settings.viewState = static_cast<int32_t>(ViewMode::Map);
+    const size_t asked = t.ui.fileRequests.size();
+    CommandOf(CommandId::FileOpen).run(doc);
+    ASSERT_EQ(t.ui.fileRequests.size(), asked + 1);
+    EXPECT_NE(t.ui.fileRequests.back().filter, "Digital Log Files (*.log;*.txt)|*.log; *.txt||");
 }
 
 TEST(Commands, InvertSignalPolarityTogglesTheLms6Setting) {

@@ -1,11 +1,15 @@
 #include "core/decoders/analogue/AnalogueDecoder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "core/decoders/DecoderRegistry.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
+#include "core/model/Settings.h"
 #include "core/model/SignalDisplay.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
@@ -208,6 +212,40 @@ void AnalogueDecoder::EndCycle() {
     FrameWorkRan();
 }
 
+void AnalogueDecoder::ReplayStarting(const std::string& /*path*/) {
+    replayFirstLine_ = true;
+}
+
+std::optional<FrameResult> AnalogueDecoder::ReplayLine(std::string_view line) {
+    if (std::exchange(replayFirstLine_, false)) return std::nullopt;
+    AnalogueRecords& r = ctx_.analogue;
+    const size_t n = RecordIndex(r.medianCount);
+    // Name and value in the log line's order, as far as they match (the RS92 KL's time at the
+    // end is not read).
+    const std::span<const AnalogueChannel> channels =
+        FamilyOf(static_cast<DecoderMode>(ctx_.settings.decode)).analogueChannels;
+    int read = 0;
+    for (const AnalogueChannel& channel : channels) {
+        const std::string_view name = NextWord(line);
+        const std::string_view text = NextWord(line);
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (name != channel.name || error != std::errc() || end != text.data() + text.size()) break;
+        (r.*channel.record)[n] = value;
+        ++read;
+    }
+    if (read == 0) return std::nullopt;
+    r.medianK1[n] = r.analogK1[n];
+    for (const AnalogueSlot& slot : Slots())
+        (r.*slot.median)[n] = (r.*slot.record)[n];
+    UpdateMedians(r, sonde_);
+    if (r.medianCount < kAnalogueRecordCapacity - 1) ++r.medianCount;
+    DecodedFix fix;
+    fix.analogueRecord = static_cast<int32_t>(n);
+    ctx_.publisher.Publish(fix);
+    return FrameResult::Ok;
+}
+
 void UpdateMedians(AnalogueRecords& r, AnalogueSonde sonde) {
     const auto count = static_cast<int>(RecordIndex(r.medianCount));
     if (count <= kMedianRecordsNeeded) return;
@@ -280,6 +318,8 @@ constinit const FamilyDescriptor kRs80Family{
     .startTooltip = "Analog (RS80)",
     .startMenuOrder = 2,
     .analogueChannels = kRs80Channels,
+    .replayNamesWindow = true,
+    .exportsMedians = true,
 };
 
 constinit const FamilyDescriptor kRs92KlFamily{
@@ -294,6 +334,7 @@ constinit const FamilyDescriptor kRs92KlFamily{
     .displays = {{DisplayFamily::AnalogueRs92Kl}, 1},
     .startMenuOrder = 3,
     .analogueChannels = kKlChannels,
+    .replayNamesWindow = true,
 };
 
 }  // namespace teltrace

@@ -58,6 +58,13 @@ class AnalogueDecoder final : public SampleDecoder {
     // The analogue log line of the record being filled.
     std::string LogLine() const;
 
+    // A replayed line is a line of the analogue log; the log's first line is skipped (its
+    // cycle was begun before the capture). A value a line lacks keeps what the record held;
+    // a line that names no value is skipped.
+    bool Replays() const override { return true; }
+    void ReplayStarting(const std::string& path) override;
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // Inspection for tests.
     int32_t SlotCounter() const { return slotCounter_; }
     double Frequency() const { return frequency_; }
@@ -81,6 +88,7 @@ class AnalogueDecoder final : public SampleDecoder {
     int32_t slotCounter_ = 0;
     std::array<double, kSlotValues> frequencyRing_{};
     int frequencyIndex_ = 0;
+    bool replayFirstLine_ = false;
 };
 
 // End-of-cycle steps 2 of both families: when more than 7 records are held, the medians of the

@@ -5,17 +5,6 @@
 
 namespace teltrace {
 
-std::string RawFrameLine(const uint8_t* bytes, size_t count) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string line(count * 3 + 1, ' ');
-    for (size_t i = 0; i < count; ++i) {
-        line[3 * i] = kHex[bytes[i] >> 4];
-        line[3 * i + 1] = kHex[bytes[i] & 0xF];
-    }
-    line.back() = '\n';
-    return line;
-}
-
 std::string SerialField(const uint8_t* bytes, size_t length) {
     std::string serial;
     for (size_t i = 0; i < length && bytes[i] != 0; ++i)

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/decoders/common/RawFrameLines.h"
+
 namespace teltrace {
 
 struct SondeStore;
 
-// "XX " for every byte, then the line end: the raw line of the data file.
-std::string RawFrameLine(const uint8_t* bytes, size_t count);
 // The characters of a serial field, ended early by a zero byte.
 std::string SerialField(const uint8_t* bytes, size_t length);
 // The flight's serial from a good status block; the point's serial falls back to the

@@ -293,6 +293,19 @@ void DfmDecoder::ReadFrame(int phase, bool inverted) {
     holdOff_ = kHoldOffAfterFrame;
 }
 
+void DfmDecoder::ReplayStarting(const std::string& path) {
+    ClearBlockStore();
+    const size_t slash = path.find_last_of("/\\");
+    replayNamePrefix = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<FrameResult> DfmDecoder::ReplayLine(std::string_view line) {
+    if (line.size() != static_cast<size_t>(kDfmLineLength)) return std::nullopt;
+    ParseLine(line);
+    return Counted(line.find('X') == std::string_view::npos ? FrameResult::Ok
+                                                            : FrameResult::CheckFailed);
+}
+
 void DfmDecoder::ParseLine(std::string_view line) {
     if (line.size() < static_cast<size_t>(kDfmLineLength)) return;
     const int channel = HexValue(line[0]);

@@ -98,6 +98,13 @@ class DfmDecoder final : public SampleDecoder {
     // Empties the block store (the replay does before it reads).
     void ClearBlockStore();
 
+    // A replayed line is a frame line of exactly 35 characters; others are skipped. A replay
+    // starts with an empty block store and puts the replayed file's name in front of
+    // "debug.txt" from then on.
+    bool Replays() const override { return true; }
+    void ReplayStarting(const std::string& path) override;
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // Put in front of "debug.txt": empty while decoding live, the recording's name in a replay.
     std::string replayNamePrefix;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/decoders/common/RawFrameLines.h"
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
@@ -128,21 +129,30 @@ void Lms6Decoder::TakeBit(unsigned bit) {
     if (header == kInvertedHeader) inverted_.TakeHeader(deliver);
 }
 
-bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
-    return Decode(message, kLoggedBeyondCheck);
+std::optional<FrameResult> Lms6Decoder::ReplayLine(std::string_view line) {
+    const std::optional<size_t> read = ReadRawFrameLine(line, replayBytes_);
+    if (!read || *read < 3 || replayBytes_[0] != kDollar || replayBytes_[1] != kLetterR ||
+        replayBytes_[2] != kLetterT) {
+        return std::nullopt;
+    }
+    return Decode(std::span<const uint8_t>(replayBytes_.data(), *read), kLoggedBeyondCheck);
 }
 
-bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck) {
+bool Lms6Decoder::DecodeMessage(std::span<const uint8_t> message) {
+    return Decode(message, kLoggedBeyondCheck) == FrameResult::Ok;
+}
+
+FrameResult Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck) {
     if (message.size() < static_cast<size_t>(kCheckedOffset))
-        return Counted(FrameResult::BadLength), false;
+        return Counted(FrameResult::BadLength);
     if (message[0] != kDollar || message[1] != kLetterR || message[2] != kLetterT)
-        return Counted(FrameResult::NoSync), false;
+        return Counted(FrameResult::NoSync);
     const MessageReader m(message);
     const int n = static_cast<int>(m.U16(8));
-    if (n < kLms6MinPayload || n > kLms6MaxPayload) return Counted(FrameResult::BadLength), false;
+    if (n < kLms6MinPayload || n > kLms6MaxPayload) return Counted(FrameResult::BadLength);
     const int checkEnd = n + kCheckedOffset + kCheckBytes;
     if (message.size() < static_cast<size_t>(checkEnd + bytesBeyondCheck))
-        return Counted(FrameResult::BadLength), false;
+        return Counted(FrameResult::BadLength);
     const int logged = std::min(static_cast<int>(message.size()), checkEnd + kLoggedBeyondCheck);
 
     SondeStore& store = ctx_.store;
@@ -152,7 +162,7 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     pts.SetBlockFlags(i, false, false, false, false, false, false);
     if (Lms6Check(message, n) != m.U16(n + kCheckedOffset)) {
         ctx_.publisher.RefreshInfoWindow();
-        return Counted(FrameResult::CheckFailed), false;
+        return Counted(FrameResult::CheckFailed);
     }
 
     const int64_t now = ctx_.clock.now();
@@ -218,14 +228,7 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     flight.lastFrameTime = now;
 
     flight.missiondatetime = ctx_.files.Stem().substr(0, 11);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string line(static_cast<size_t>(logged) * 3 + 1, ' ');
-    for (size_t k = 0; k < static_cast<size_t>(logged); ++k) {
-        line[3 * k] = kHex[message[k] >> 4];
-        line[3 * k + 1] = kHex[message[k] & 0xF];
-    }
-    line.back() = '\n';
-    fix.AddLine(SessionFile::Data, std::move(line));
+    fix.AddLine(SessionFile::Data, RawFrameLine(message.data(), static_cast<size_t>(logged)));
 
     // The sonde sends no measurements for the live KML; NMEA follows a live capture only. The
     // climb is the fitted one only in the point: NMEA is given none.
@@ -236,8 +239,7 @@ bool Lms6Decoder::Decode(std::span<const uint8_t> message, int bytesBeyondCheck)
     fix.refreshInfoWindow = true;
     fix.advancePoint = true;
     ctx_.publisher.Publish(fix);
-    Counted(FrameResult::Ok);
-    return true;
+    return Counted(FrameResult::Ok);
 }
 
 constinit const FamilyDescriptor kLms6Family{

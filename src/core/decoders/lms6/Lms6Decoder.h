@@ -23,6 +23,7 @@
 // is in).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -56,6 +57,10 @@ class Lms6Decoder final : public SampleDecoder {
     // a message shorter than its length and check (plus the two bytes the log adds) is dropped.
     bool DecodeMessage(std::span<const uint8_t> message);
 
+    // A replayed line holds one "$RT" message as the data file has it; other lines are skipped.
+    bool Replays() const override { return true; }
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // Characters read in either polarity since the decoder was made (tests).
     uint64_t CharactersFound(bool inverted) const {
         return inverted ? inverted_.Characters() : normal_.Characters();
@@ -64,9 +69,11 @@ class Lms6Decoder final : public SampleDecoder {
     double BitRate() const { return clock_.BitRate(); }
 
   private:
+    static constexpr size_t kReplayBytes = 301;  // the byte positions a replayed line has
+    std::array<uint8_t, kReplayBytes> replayBytes_{};
     void TakeBit(unsigned bit);
     // Decodes a message that holds its check and at least `bytesBeyondCheck` bytes after it.
-    bool Decode(std::span<const uint8_t> message, int bytesBeyondCheck);
+    FrameResult Decode(std::span<const uint8_t> message, int bytesBeyondCheck);
 
     DecoderContext ctx_;
     Lms6BitClock clock_;

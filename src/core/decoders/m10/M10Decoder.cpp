@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/decoders/common/RawFrameLines.h"
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/interfaces/Clock.h"
 #include "core/model/FixPublisher.h"
@@ -405,15 +406,15 @@ void M10Decoder::OnFrame() {
         text += "\n";
     }
 
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string hexLine(kM10HexLogBytes * 3 + 1, ' ');
-    for (size_t i = 0; i < kM10HexLogBytes; ++i) {
-        hexLine[3 * i] = kHex[frame_[i] >> 4];
-        hexLine[3 * i + 1] = kHex[frame_[i] & 0xF];
-    }
-    hexLine.back() = '\n';
-    ctx_.files.Append(SessionFile::Data, hexLine);
+    ctx_.files.Append(SessionFile::Data, RawFrameLine(frame_.data(), kM10HexLogBytes));
     ctx_.files.Append(SessionFile::TextLog, text);
+}
+
+std::optional<FrameResult> M10Decoder::ReplayLine(std::string_view line) {
+    if (line.size() < 3) return std::nullopt;
+    if (!ReadRawFrameLine(line, frame_)) return std::nullopt;
+    OnFrame();
+    return Counted(FrameResult::Ok);
 }
 
 std::string M10Decoder::DecodeFrame(std::span<const uint8_t, kM10FrameBytes> frame) {

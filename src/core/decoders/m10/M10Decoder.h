@@ -114,6 +114,11 @@ class M10Decoder final : public SampleDecoder {
     // types). Needs nothing of the demodulator: the replay of recorded frames calls it too.
     std::string DecodeFrame(std::span<const uint8_t, kM10FrameBytes> frame);
 
+    // A replayed line holds the first bytes of a frame that passed its check (the hexadecimal
+    // log keeps 105); the rest keep the previous line's.
+    bool Replays() const override { return true; }
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // GPS time of week of every point, ms; readers use it instead of pointGpsTowMs in this mode.
     const FixedArray<double>& PointM10TowMs() const { return pointM10TowMs_; }
     std::optional<double> PointTimeOfWeekMs(int point) const override {

@@ -359,7 +359,8 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     }
 
     // 7. GPS time of day.
-    const uint32_t towMs = gpsTimeOk ? f.U32(kGpsTow) : 0;
+    if (gpsTimeOk && replaying_) replayTowMs_ = f.U32(kGpsTow);
+    const uint32_t towMs = gpsTimeOk ? f.U32(kGpsTow) : replaying_ ? replayTowMs_ : 0;
     pts.pointGpsTowMs[n] = static_cast<int32_t>(towMs);
     const TimeOfWeek time = SplitTimeOfWeek(towMs);
     pts.pointHourOfDay[n] = time.hourOfDay;
@@ -519,6 +520,19 @@ FrameResult Rs41Decoder::ProcessFrame(const uint8_t* frameBytes) {
     return Counted(positionOk ? FrameResult::Ok : FrameResult::Implausible);
 }
 
+void Rs41Decoder::ReplayStarting(const std::string& /*path*/) {
+    replayTowMs_ = 0;
+}
+
+std::optional<FrameResult> Rs41Decoder::ReplayLine(std::string_view line) {
+    if (line.size() < 3) return std::nullopt;
+    if (!ReadRawFrameLine(line, frameBytes_)) return std::nullopt;
+    replaying_ = true;
+    const FrameResult result = ProcessFrame(frameBytes_.data());
+    replaying_ = false;
+    return result;
+}
+
 constinit const FamilyDescriptor kRs41Family{
     .mode = DecoderMode::Rs41,
     .cliName = "rs41",
@@ -536,6 +550,8 @@ constinit const FamilyDescriptor kRs41Family{
     .speakerStartText = "Start RS41 from spkr audio",
     .startMenuOrder = 4,
     .gpsTracking = true,
+    .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace

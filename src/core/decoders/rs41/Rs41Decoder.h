@@ -66,6 +66,13 @@ class Rs41Decoder final : public SampleDecoder {
     // demodulator and by the replay of recorded frames.
     FrameResult ProcessFrame(const uint8_t* frameBytes);
 
+    // A replayed line holds frame bytes 8 .. 327 as the data file has them. A line whose GPS
+    // time block fails takes the time of the replay's newest line with a good one (0 before
+    // any), where a live frame has 0: the replayed track keeps its times.
+    bool Replays() const override { return true; }
+    void ReplayStarting(const std::string& path) override;
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // The loudspeaker-audio option of the start commands.
     int32_t rs41SpeakerAudio = 0;
     void Selected(bool speakerAudio) override { rs41SpeakerAudio = speakerAudio ? 1 : 0; }
@@ -144,6 +151,8 @@ class Rs41Decoder final : public SampleDecoder {
     std::array<uint16_t, IsiSequenceDecider::kMaxBits> bitMargins_{};
     std::array<DoubtfulBit, kFlippedBits> doubtful_{};
     int rsCorrected_ = 0;
+    bool replaying_ = false;  // within ReplayLine
+    uint32_t replayTowMs_ = 0;
     std::array<int32_t, kAudioRing> speakerEdgeDisplay_{};
     std::array<int32_t, kAudioRing> speakerThresholdDisplay_{};
 };

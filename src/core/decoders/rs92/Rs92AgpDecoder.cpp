@@ -112,6 +112,8 @@ constinit const FamilyDescriptor kRs92AgpFamily{
     .startTooltip = "Digital (RS92AGP)",
     .startMenuOrder = 1,
     .gpsTracking = true,
+    .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace

@@ -105,6 +105,18 @@ bool Rs92FrameDecoder::WouldPass(const uint8_t* frame, size_t length,
            Good(f.data(), kGps) && Good(f.data(), {kAuxFirst, variant_.auxLength});
 }
 
+void Rs92FrameDecoder::ReplayStarting(const std::string& /*path*/) {
+    replayLength_ = 0;
+}
+
+std::optional<FrameResult> Rs92FrameDecoder::ReplayLine(std::string_view line) {
+    if (line.size() < 3) return std::nullopt;
+    const std::optional<size_t> read = ReadRawFrameLine(line, replayBytes_);
+    if (!read) return std::nullopt;
+    replayLength_ = std::max(replayLength_, *read);
+    return ProcessFrame(replayBytes_.data(), replayLength_);
+}
+
 FrameResult Rs92FrameDecoder::ProcessFrame(const uint8_t* frame, size_t length,
                                            const uint16_t* margins) {
     rsCorrected_ = Prepare(frame_.data(), frame, length, margins).changedBytes;

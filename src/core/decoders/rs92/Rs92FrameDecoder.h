@@ -57,6 +57,12 @@ class Rs92FrameDecoder : public SampleDecoder {
         return ProcessFrame(frame, length, nullptr);
     }
 
+    // A replayed line holds at most 256 bytes of a frame from its first header byte, as the
+    // data file has them; the bytes behind them keep the previous line's.
+    bool Replays() const override { return true; }
+    void ReplayStarting(const std::string& path) override;
+    std::optional<FrameResult> ReplayLine(std::string_view line) override;
+
     // Bytes the Reed-Solomon correction changed in the newest frame.
     int RsCorrected() const { return rsCorrected_; }
 
@@ -81,6 +87,9 @@ class Rs92FrameDecoder : public SampleDecoder {
     bool HeaderMatches(const uint8_t* f) const;
 
     Rs92Variant variant_;
+    static constexpr size_t kReplayBytes = 256;
+    std::array<uint8_t, kReplayBytes> replayBytes_{};
+    size_t replayLength_ = 0;  // the longest replayed line's bytes
     VaisalaReedSolomon code_;
     int rsCorrected_ = 0;
     std::array<uint8_t, kRs92MaxFrameBytes> frame_{};

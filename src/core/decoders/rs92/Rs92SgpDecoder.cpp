@@ -292,6 +292,8 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .startTooltip = "Digital (RS92SGP)",
     .startMenuOrder = 0,
     .gpsTracking = true,
+    .replayNamesWindow = true,
+    .exportsPtuChannels = true,
 };
 
 }  // namespace teltrace

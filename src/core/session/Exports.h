@@ -1,0 +1,41 @@
+// The stored flight written to files the user names (measured parameters, the height profile),
+// and a ground track read back into the points. Numbers are written and read with a dot
+// whatever the desktop's locale.
+#pragma once
+
+#include <string>
+
+namespace teltrace {
+
+class CTeltraceDoc;
+class UiHost;
+struct AnalogueRecords;
+struct Settings;
+struct SondeStore;
+
+// "Export parameters": the analogue medians (RS80); in the RS92 and RS41 modes every point
+// (with `crcIgnore` 0 only those with good status and PTU blocks) as its temperature, humidity
+// and pressure channels normalised between the two reference channels - a point whose
+// references are equal has no such values and is left out; nothing in the other modes.
+std::string ParameterExportText(const Settings& settings, const SondeStore& store,
+                                const AnalogueRecords& analogue);
+// "Export height profile": GPS time and height of every point with a solved position.
+std::string HeightProfileText(const SondeStore& store);
+
+bool ParameterExportEnabled(const CTeltraceDoc& doc);
+bool HeightProfileExportEnabled(const CTeltraceDoc& doc);
+
+// The save dialog in the log directory with the flight's default name, then the file.
+void ExportParameters(CTeltraceDoc& doc, UiHost& ui);
+void ExportHeightProfile(CTeltraceDoc& doc, UiHost& ui);
+
+// Reads the lines of a ground track file ("%d %lf %lf %lf %lf": number, latitude, longitude,
+// height, quality) into the points from the first on, with their block flags set; the quality
+// becomes the residual. Lines that do not give all five are skipped; a line past the history's
+// last slot rewrites that slot and is told as "too many data lines". False when the file could
+// not be opened.
+bool ReadGroundTrack(SondeStore& store, UiHost& ui, const std::string& path);
+// "Load a ground track": the file chosen among "ground*.txt" in the log directory.
+void LoadGroundTrack(CTeltraceDoc& doc, UiHost& ui);
+
+}  // namespace teltrace
