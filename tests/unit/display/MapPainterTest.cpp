@@ -74,6 +74,7 @@ struct Painter : ::testing::Test {
     MapCanvas canvas;
 
     Painter() {
+        settings.mapname = "chart.bmp";
         Scale(0.0002, 0.0003);
         map.originX = 400;
         map.originY = 300;
