@@ -55,16 +55,14 @@ constexpr int kScaleBarPen = 2;
 // half minutes, and 10, 15, 20 and 30 minutes) not above `most`; the smallest step offered
 // when even that is too large.
 double RoundSpacing(double most, bool kilometres = false) {
-    static constexpr double kDegrees[] = {1 / 3600.0, 2 / 3600.0, 5 / 3600.0, 10 / 3600.0,
-                                          15 / 3600.0, 30 / 3600.0, 1 / 60.0, 2 / 60.0,
-                                          5 / 60.0,  10 / 60.0,  15 / 60.0, 20 / 60.0,
-                                          30 / 60.0, 1,          2,         5,
-                                          10,        15,         30,        45};
-    static constexpr double kKilometres[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1,   2,
-                                             5,    10,   20,   50,  100, 200, 500, 1000,
-                                             2000, 5000, 10000};
-    const std::span<const double> steps = kilometres ? std::span<const double>(kKilometres)
-                                                     : std::span<const double>(kDegrees);
+    static constexpr double kDegrees[] = {
+        1 / 3600.0, 2 / 3600.0, 5 / 3600.0, 10 / 3600.0, 15 / 3600.0, 30 / 3600.0, 1 / 60.0,
+        2 / 60.0,   5 / 60.0,   10 / 60.0,  15 / 60.0,   20 / 60.0,   30 / 60.0,   1,
+        2,          5,          10,         15,          30,          45};
+    static constexpr double kKilometres[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5,  1,    2,    5,    10,
+                                             20,   50,   100,  200, 500, 1000, 2000, 5000, 10000};
+    const std::span<const double> steps =
+        kilometres ? std::span<const double>(kKilometres) : std::span<const double>(kDegrees);
     double chosen = steps.front();
     for (const double step : steps) {
         if (step <= most) chosen = step;
@@ -183,8 +181,8 @@ class MapPaint {
         canvas_.SetPen(kPlainGridColour, 1, PenStyle::Solid);
         canvas_.SetTextColour(kPlainLabelColour);
         canvas_.SetTextBackground(kBackground);
-        for (int64_t i = static_cast<int64_t>(std::ceil(south / spacing));
-             i * spacing <= north; ++i) {
+        for (int64_t i = static_cast<int64_t>(std::ceil(south / spacing)); i * spacing <= north;
+             ++i) {
             const double lat = i * spacing;
             const int y = static_cast<int>(std::floor(ScreenOf(lat, west).y));
             canvas_.Line(0, y, width_, y);

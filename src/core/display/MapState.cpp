@@ -103,7 +103,8 @@ std::optional<LatLon> FlightCentre(const SondeStore& store, const Settings& sett
     if (const auto track = LatestTrackPosition(store)) return track;
     if (Known(settings.launchLat, settings.launchLon))
         return LatLon{settings.launchLat, settings.launchLon};
-    if (Known(settings.homeLat, settings.homeLon)) return LatLon{settings.homeLat, settings.homeLon};
+    if (Known(settings.homeLat, settings.homeLon))
+        return LatLon{settings.homeLat, settings.homeLon};
     return std::nullopt;
 }
 
@@ -120,7 +121,7 @@ MapViewport MapState::Viewport(int width, int height) const {
 }
 
 std::optional<MapProjection> MapState::Projection(int width, int height,
-                                                   const SondeStore& store) const {
+                                                  const SondeStore& store) const {
     if (!Plain()) return MapProjection{calibration, Viewport(width, height), false};
     const std::optional<LatLon> centre =
         followFlight ? FlightCentre(store, settings_) : std::optional<LatLon>(plainCentre);
@@ -281,8 +282,8 @@ bool MapState::DragTo(int x, int y) {
         const ChartCalibration start = PlainCalibration(drag.startCentre, kPlainPixelsPerMinute);
         const double dx = (drag.startX - x) / zoom;
         const double dy = (drag.startY - y) / zoom;
-        const double lat = std::clamp(start.LatitudeOf(dx, dy), -kMaxPlainLatitude,
-                                      kMaxPlainLatitude);
+        const double lat =
+            std::clamp(start.LatitudeOf(dx, dy), -kMaxPlainLatitude, kMaxPlainLatitude);
         plainCentre = {lat, WrappedLongitude(start.LongitudeOf(dx, dy))};
         followFlight = false;
         return true;
