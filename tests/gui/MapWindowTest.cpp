@@ -343,8 +343,10 @@ TEST(MapWindow, MenusAndDialogs) {
     for (QAction* a : mapMenu->actions()) {
         if (!a->isSeparator()) entries << a->text();
     }
-    EXPECT_EQ(entries, (QStringList{"Load a map", "Zoom in", "Zoom out", "Chart colours",
-                                    "Calibration", "Range rings"}));
+    EXPECT_EQ(entries,
+              (QStringList{"Load a map", "Zoom in", "Zoom out", "Chart colours",
+                           "Centre on the flight", "Open in OpenStreetMap", "Open in web map",
+                           "Web map URL", "Tile server URL", "Calibration", "Range rings"}));
 
     // Chart colours: six hexadecimal digits each; what does not read keeps its colour.
     {

@@ -148,6 +148,8 @@ const SettingDef kTable[] = {
     TT_TEXT("SourceFile", sourceFile, ""),
     RecordSetting("Windowplacement",
                   [](Settings& s) -> WindowPlacementRecord& { return s.windowplacement; }),
+    TT_TEXT("WebMapUrl", webMapUrl, "https://www.google.com/maps/search/?api=1&query={lat},{lon}"),
+    TT_TEXT("TileUrl", tileUrl, ""),
 };
 
 #undef TT_INT

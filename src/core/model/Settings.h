@@ -69,6 +69,9 @@ struct Settings {
     int32_t useSourceFile;
     std::string sourceFile;
     WindowPlacementRecord windowplacement;
+    // The web map opened beside OpenStreetMap ({lat}, {lon} and {z} filled in), and the tile
+    // server drawn under the map without a chart ({z}/{x}/{y}; empty: no tiles are fetched).
+    std::string webMapUrl, tileUrl;
 
     // Every field at its default.
     Settings();

@@ -119,6 +119,11 @@ enum class CommandId {
     EphemerisFromInternet,
     AlmanacUrl,
     EphemerisUrl,
+    CentreOnFlight,
+    OpenStreetMap,
+    OpenWebMap,
+    WebMapUrl,
+    TileUrl,
 };
 
 enum class MenuPlace {

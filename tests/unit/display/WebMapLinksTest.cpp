@@ -1,0 +1,81 @@
+#include "core/display/WebMapLinks.h"
+
+#include <gtest/gtest.h>
+
+#include "core/display/MapTiles.h"
+#include "core/session/CommandTable.h"
+#include "support/TestDocument.h"
+
+namespace teltrace {
+namespace {
+
+void AddTrackPoint(SondeStore& store, double lat, double lon, double residual) {
+    PointHistory& p = store.points;
+    const auto i = static_cast<size_t>(p.pointCount);
+    p.pointLat[i] = lat;
+    p.pointLon[i] = lon;
+    p.pointResidual[i] = residual;
+    p.AdvancePoint();
+}
+
+TEST(WebMapLinks, AddressesOfTheNewestTrackPoint) {
+    SondeStore store;
+    EXPECT_FALSE(WebMapPosition(store));
+    AddTrackPoint(store, -33.4567891, -70.75, 0.4);
+    AddTrackPoint(store, 10, 10, 0);   // no position solution
+    AddTrackPoint(store, 10, 10, 12);  // too far off to draw
+    const auto position = WebMapPosition(store);
+    ASSERT_TRUE(position);
+    EXPECT_EQ(OpenStreetMapAddress(*position),
+              "https://www.openstreetmap.org/?mlat=-33.456789&mlon=-70.750000#map=13/-33.456789/"
+              "-70.750000");
+    struct Case {
+        const char* urlTemplate;
+        std::optional<std::string> address;
+    };
+    const Case cases[] = {
+        {"https://www.google.com/maps/search/?api=1&query={lat},{lon}",
+         "https://www.google.com/maps/search/?api=1&query=-33.456789,-70.750000"},
+        {"HTTPS://maps.example/#{z}/{lat}/{lon}/{lat}",
+         "HTTPS://maps.example/#13/-33.456789/-70.750000/-33.456789"},
+        {"https://maps.example/?q={lat} {lon}&x={unknown}",
+         "https://maps.example/?q=-33.456789%20-70.750000&x=%7Bunknown%7D"},
+        {"file:///etc/passwd?{lat}", std::nullopt},  // the desktop must not open files
+        {"calc.exe {lat}", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebMapAddress(c.urlTemplate, *position), c.address) << c.urlTemplate;
+}
+
+TEST(WebMapLinks, CommandsNeedAPosition) {
+    test::TestDocument t;
+    CTeltraceDoc& doc = *t.doc;
+    EXPECT_EQ(doc.settings.webMapUrl,
+              "https://www.google.com/maps/search/?api=1&query={lat},{lon}");
+    EXPECT_EQ(doc.settings.tileUrl, "");
+    for (const CommandId id : {CommandId::OpenStreetMap, CommandId::OpenWebMap}) {
+        EXPECT_FALSE(CommandEnabled(CommandOf(id), doc));
+    }
+    AddTrackPoint(doc.store, 52.1, 13.2, 0.5);
+    for (const CommandId id : {CommandId::OpenStreetMap, CommandId::OpenWebMap}) {
+        EXPECT_TRUE(CommandEnabled(CommandOf(id), doc));
+        EXPECT_EQ(CommandOf(id).run, nullptr);  // the browser is the front end's
+    }
+    // Centring on the flight applies to the map without a chart.
+    EXPECT_TRUE(CommandEnabled(CommandOf(CommandId::CentreOnFlight), doc));
+    doc.map.followFlight = false;
+    CommandOf(CommandId::CentreOnFlight).run(doc);
+    EXPECT_TRUE(doc.map.followFlight);
+    doc.settings.mapname = "/charts/area.bmp";
+    EXPECT_FALSE(CommandEnabled(CommandOf(CommandId::CentreOnFlight), doc));
+}
+
+TEST(MapTiles, AddressTemplate) {
+    EXPECT_EQ(TileAddress("https://t.example/{z}/{x}/{y}.png", {7, 68, 42}),
+              "https://t.example/7/68/42.png");
+    EXPECT_EQ(TileAddress("http://h/{y}{x}{z}?{q}{", {1, 0, 1}), "http://h/101?{q}{");
+}
+
+}  // namespace
+}  // namespace teltrace
