@@ -3,9 +3,14 @@
 #include <clocale>
 #include <filesystem>
 
+#include <QTimer>
+
 #include "app/CMainFrame.h"
+#include "app/CTeltraceView.h"
 #include "app/QtUiHost.h"
+#include "core/display/MapTiles.h"
 #include "core/session/Document.h"
+#include "platform/CurlTileFetcher.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/LibJpegDecoder.h"
 #include "platform/PortAudioInput.h"
@@ -14,6 +19,12 @@
 #include "platform/SystemClock.h"
 
 namespace teltrace {
+
+namespace {
+
+constexpr int kTilePollMs = 250;
+
+}  // namespace
 
 TeltraceApp::TeltraceApp(const AppOptions& o)
     : host_(std::make_unique<QtUiHost>()),
@@ -44,11 +55,24 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
     }
     if (o.mode) doc_->SelectMode(*o.mode);
     frame_ = std::make_unique<CMainFrame>(*doc_, *host_);
+    // Tile servers ask every program to name itself.
+    tileFetcher_ =
+        std::make_unique<CurlTileFetcher>("Teltrace/" TELTRACE_VERSION " (radiosonde tracker)");
+    tiles_ = std::make_unique<TileCache>(DefaultTileCacheDirectory(), *tileFetcher_,
+                                         DecodeTileImage, *host_);
+    doc_->map.tiles = tiles_.get();
+    tileTimer_ = std::make_unique<QTimer>();
+    tileTimer_->setInterval(kTilePollMs);
+    QObject::connect(tileTimer_.get(), &QTimer::timeout, [this] {
+        if (tiles_->Pending() > 0 && tiles_->Poll() && frame_->View()) frame_->View()->update();
+    });
+    tileTimer_->start();
 }
 
 // The window goes first (it keeps its placement in the settings), then the document, which
 // stops decoding and saves the settings.
 TeltraceApp::~TeltraceApp() {
+    tileTimer_.reset();
     frame_.reset();
     doc_.reset();
 }

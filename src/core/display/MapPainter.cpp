@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/display/MapTiles.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -45,6 +46,8 @@ constexpr double kFarAway = 1e8;
 constexpr Colour kPlainGridColour = Rgb(200, 200, 220);
 constexpr Colour kPlainLabelColour = Rgb(90, 90, 120);
 constexpr double kPlainGridPixels = 120;
+// A view of a few screens' size holds a few dozen tiles; more means a zoom far off the tiles'.
+constexpr int64_t kMaxTilesDrawn = 100;
 constexpr int kLabelInset = 2;
 constexpr double kScaleBarShare = 4;  // at most a quarter of the view's width
 constexpr int kScaleBarInset = 12;
@@ -168,8 +171,44 @@ class MapPaint {
 
     // The plain map's latitude and longitude lines, labelled along the top and left edges,
     // as close as a round spacing allows to one line per kPlainGridPixels.
+    // The tiles of the zoom level nearest to the view's scale, each stretched between where
+    // its corners land (the plain projection is close to Web Mercator across one tile).
+    void Tiles(TileCache& tiles, std::string_view urlTemplate) {
+        const int zoom = TileZoomFor(zoom_ / calibration_.longitude.c1);
+        const ImagePoint topLeft = view_.ImageOf(0, 0);
+        const ImagePoint bottomRight = view_.ImageOf(width_, height_);
+        const auto clampLon = [](double lon) { return std::clamp(lon, -180.0, 180.0); };
+        const TilePoint first = TileOf(calibration_.LatitudeOf(0, topLeft.y),
+                                       clampLon(calibration_.LongitudeOf(topLeft.x, 0)), zoom);
+        const TilePoint last = TileOf(calibration_.LatitudeOf(0, bottomRight.y),
+                                      clampLon(calibration_.LongitudeOf(bottomRight.x, 0)), zoom);
+        const int64_t n = int64_t{1} << zoom;
+        const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(first.x)), 0, n - 1);
+        const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(last.x)), 0, n - 1);
+        const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(first.y)), 0, n - 1);
+        const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(last.y)), 0, n - 1);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxTilesDrawn) return;
+        for (int64_t y = y0; y <= y1; ++y) {
+            for (int64_t x = x0; x <= x1; ++x) {
+                const RasterImage* tile = tiles.Tile(urlTemplate, {zoom, x, y});
+                if (!tile || tile->Empty()) continue;
+                const LatLon nw =
+                    PositionOfTile(static_cast<double>(x), static_cast<double>(y), zoom);
+                const LatLon se =
+                    PositionOfTile(static_cast<double>(x + 1), static_cast<double>(y + 1), zoom);
+                const ImagePoint from = ScreenOf(nw.latitude, nw.longitude);
+                const ImagePoint to = ScreenOf(se.latitude, se.longitude);
+                canvas_.StretchImage(
+                    tile->View(),
+                    {0, 0, static_cast<double>(tile->width), static_cast<double>(tile->height)},
+                    {from.x, from.y, to.x - from.x, to.y - from.y});
+            }
+        }
+    }
+
+    void Background() { canvas_.FillRect(0, 0, width_, height_, kBackground); }
+
     void PlainGrid() {
-        canvas_.FillRect(0, 0, width_, height_, kBackground);
         const double pixelsPerDegree = calibration_.pixelsPerMinute * zoom_ * kMinutesPerDegree;
         const double spacing = RoundSpacing(kPlainGridPixels / pixelsPerDegree);
         const ImagePoint topLeft = view_.ImageOf(0, 0);
@@ -357,6 +396,8 @@ void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const 
     if (!projection) return;  // the plain map before any position is known
     MapPaint paint(canvas, width, height, *projection, settings);
     if (projection->plain) {
+        paint.Background();
+        if (map.tiles && !settings.tileUrl.empty()) paint.Tiles(*map.tiles, settings.tileUrl);
         paint.PlainGrid();
     } else {
         paint.Chart(map.chart);

@@ -19,6 +19,7 @@ namespace teltrace {
 
 class UiHost;
 class JpegDecoder;
+class TileCache;
 
 // The view mode that shows the map.
 inline constexpr int32_t kMapViewState = static_cast<int32_t>(ViewMode::Map);
@@ -95,6 +96,9 @@ class MapState {
     // Without a chart the map centres on the flight and follows it until it is dragged.
     bool followFlight = true;
     LatLon plainCentre;  // the plain map's centre once dragged
+    // The web-map tiles drawn under the map without a chart when `TileUrl` is set; none in a
+    // program that cannot fetch them.
+    TileCache* tiles = nullptr;
 
     CalibrationRandom& Random() { return random_; }
     MapViewport Viewport(int width, int height) const;

@@ -77,5 +77,19 @@ TEST(MapTiles, AddressTemplate) {
     EXPECT_EQ(TileAddress("http://h/{y}{x}{z}?{q}{", {1, 0, 1}), "http://h/101?{q}{");
 }
 
+TEST(MapTiles, WebMercatorGrid) {
+    // Tile numbers worked by hand: 52 N 13 E at zoom 10 is x = 193.0/360*1024.
+    const TilePoint p = TileOf(52, 13, 10);
+    EXPECT_NEAR(p.x, (13 + 180) / 360.0 * 1024, 1e-9);
+    EXPECT_NEAR(p.y, 338.2427, 1e-4);  // (1 - asinh(tan 52 deg) / pi) / 2 * 1024
+    const LatLon back = PositionOfTile(p.x, p.y, 10);
+    EXPECT_NEAR(back.latitude, 52, 1e-9);
+    EXPECT_NEAR(back.longitude, 13, 1e-9);
+    EXPECT_EQ(TileZoomFor(256 / 360.0), 0);
+    EXPECT_EQ(TileZoomFor(256 / 360.0 * 1024), 10);
+    EXPECT_EQ(TileZoomFor(1e12), kMaxTileZoom);
+    EXPECT_EQ(TileZoomFor(0), 0);
+}
+
 }  // namespace
 }  // namespace teltrace
