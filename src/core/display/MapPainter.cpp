@@ -206,7 +206,11 @@ class MapPaint {
         }
     }
 
-    void Background() { canvas_.FillRect(0, 0, width_, height_, kBackground); }
+    void PlainBackground(TileCache* tiles, std::string_view tileUrl) {
+        canvas_.FillRect(0, 0, width_, height_, kBackground);
+        if (tiles && !tileUrl.empty()) Tiles(*tiles, tileUrl);
+        PlainGrid();
+    }
 
     void PlainGrid() {
         const double pixelsPerDegree = calibration_.pixelsPerMinute * zoom_ * kMinutesPerDegree;
@@ -389,6 +393,14 @@ class MapPaint {
 
 }  // namespace
 
+void PaintMapBackground(Canvas& canvas, int width, int height, const MapState& map,
+                        const Settings& settings, const SondeStore& store) {
+    const std::optional<MapProjection> projection = map.Projection(width, height, store);
+    if (!projection || !projection->plain) return;
+    MapPaint(canvas, width, height, *projection, settings)
+        .PlainBackground(map.tiles, settings.tileUrl);
+}
+
 void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings,
               const SondeStore& store) {
     canvas.Text(0, 0, kChartText);
@@ -396,9 +408,7 @@ void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const 
     if (!projection) return;  // the plain map before any position is known
     MapPaint paint(canvas, width, height, *projection, settings);
     if (projection->plain) {
-        paint.Background();
-        if (map.tiles && !settings.tileUrl.empty()) paint.Tiles(*map.tiles, settings.tileUrl);
-        paint.PlainGrid();
+        paint.PlainBackground(map.tiles, settings.tileUrl);
     } else {
         paint.Chart(map.chart);
     }
