@@ -36,6 +36,7 @@ enum LongOnly {
     kKmlHistory,
     kNmeaOut,
     kGpsIn,
+    kMapImage,
 };
 
 template <typename T>
@@ -97,6 +98,9 @@ std::string CliUsage() {
         "      --kml-server [ADDRESS:]PORT  serve the live KML document over HTTP while\n"
         "                      decoding (listens on 127.0.0.1 unless ADDRESS is given)\n"
         "      --kml-history   write the ground track as a KML file at the end\n"
+        "Map:\n"
+        "      --map-image FILE  save the static map of the flight at the end: a .bmp chart\n"
+        "                      with its .clb, with tiles when the TileUrl setting is given\n"
         "Serial ports (PORT: a number, 1-99 /dev/ttyUSB0-98, 101-199 /dev/ttyACM0-98,\n"
         "201-299 /dev/ttyS0-98, 301-399 /dev/pts/0-98, or one of those device paths):\n"
         "      --nmea-out PORT[:RATE]  send the sonde's position as NMEA sentences\n"
@@ -145,6 +149,7 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"kml-history", no_argument, nullptr, kKmlHistory},
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
+        {"map-image", required_argument, nullptr, kMapImage},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
@@ -268,6 +273,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 break;
             case kGpsIn:
                 o.gpsIn = value;
+                break;
+            case kMapImage:
+                o.mapImage = value;
                 break;
             case 'q':
                 o.quiet = true;

@@ -160,6 +160,7 @@ std::vector<uint8_t> BmpFileBytes(const RasterImage& image) {
 std::string SaveStaticMap(const std::string& path, int width, int height, const MapState& map,
                           const Settings& settings, const SondeStore& store) {
     if (ChartKindOf(path) != ChartKind::Bitmap) return "the static map is a .bmp file: " + path;
+    if (!map.Plain()) return "a chart is loaded (Mapname): the static map is made without one";
     const auto image = RenderStaticMap(width, height, map, settings, store);
     const auto corners = StaticMapCalibration(width, height, map, store);
     if (!image || !corners) return "the map knows no position yet";
