@@ -27,6 +27,7 @@
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
 #include "core/display/MapTiles.h"
+#include "core/display/StaticMap.h"
 #include "core/display/WebMapLinks.h"
 #include "core/gps/GpsCommands.h"
 #include "core/gps/OrbitDataLinks.h"
@@ -327,6 +328,17 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::TileUrl: {
             CUrlDlg dialog(QString::fromUtf8(kTileUrlHint), doc_.settings.tileUrl, this);
             if (dialog.exec() == QDialog::Accepted) view_->update();
+            break;
+        }
+        case CommandId::StaticMapImage: {
+            const auto path =
+                host_.chooseSaveFile("Save As", doc_.settings.chartDirectory + "/staticmap.bmp",
+                                     "Chart Files (*.bmp)|*.bmp||", "bmp");
+            if (!path) break;
+            const std::string error = SaveStaticMap(*path, view_->width(), view_->height(),
+                                                    doc_.map, doc_.settings, doc_.store);
+            if (!error.empty())
+                host_.messageBox("The static map was not saved: " + error, MessageButtons::Ok);
             break;
         }
         case CommandId::HelpAbout:

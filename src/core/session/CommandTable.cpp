@@ -143,6 +143,9 @@ bool Calibrated(const CTeltraceDoc& d) {
 bool PlainMap(const CTeltraceDoc& d) {
     return d.map.Plain();
 }
+bool PlainMapPlaced(const CTeltraceDoc& d) {
+    return d.map.Plain() && FlightCentre(d.store, d.settings).has_value();
+}
 bool SondePositionKnown(const CTeltraceDoc& d) {
     return WebMapPosition(d.store).has_value();
 }
@@ -353,6 +356,10 @@ const Command kCommands[] = {
      "Define the address of the second web map", "", kNoMode, nullptr, nullptr, nullptr},
     {CommandId::TileUrl, MenuPlace::Map, "Tile server URL",
      "Define the tile server drawn under the map without a chart", "", kNoMode, nullptr, nullptr,
+     nullptr},
+    // Saves the area the view shows: the front end knows its size.
+    {CommandId::StaticMapImage, MenuPlace::Map, "Static map image",
+     "Save the area shown as a chart with its calibration", "", kNoMode, PlainMapPlaced, nullptr,
      nullptr},
 
     {CommandId::AnalogueFilter, MenuPlace::Tools, "Filter", "Perform a low pass filter on the data",

@@ -124,6 +124,7 @@ enum class CommandId {
     OpenWebMap,
     WebMapUrl,
     TileUrl,
+    StaticMapImage,
 };
 
 enum class MenuPlace {

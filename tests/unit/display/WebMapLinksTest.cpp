@@ -67,8 +67,10 @@ TEST(WebMapLinks, CommandsNeedAPosition) {
     doc.map.followFlight = false;
     CommandOf(CommandId::CentreOnFlight).run(doc);
     EXPECT_TRUE(doc.map.followFlight);
+    EXPECT_TRUE(CommandEnabled(CommandOf(CommandId::StaticMapImage), doc));
     doc.settings.mapname = "/charts/area.bmp";
     EXPECT_FALSE(CommandEnabled(CommandOf(CommandId::CentreOnFlight), doc));
+    EXPECT_FALSE(CommandEnabled(CommandOf(CommandId::StaticMapImage), doc));
 }
 
 TEST(MapTiles, AddressTemplate) {
