@@ -73,10 +73,6 @@ double RoundSpacing(double most, bool kilometres = false) {
     return chosen;
 }
 
-double WrappedLongitude(double lon) {
-    return std::remainder(lon, 360.0);
-}
-
 // A grid line's label: degrees, with minutes and seconds as far as the spacing needs them.
 std::string GridLabel(double value, char positive, char negative, double spacing) {
     const char hemisphere = value < 0 ? negative : positive;
@@ -169,8 +165,6 @@ class MapPaint {
         if (rings) Rings(screen, static_cast<Colour>(colour));
     }
 
-    // The plain map's latitude and longitude lines, labelled along the top and left edges,
-    // as close as a round spacing allows to one line per kPlainGridPixels.
     // The tiles of the zoom level nearest to the view's scale, each stretched between where
     // its corners land (the plain projection is close to Web Mercator across one tile).
     void Tiles(TileCache& tiles, std::string_view urlTemplate) {
@@ -212,6 +206,8 @@ class MapPaint {
         PlainGrid();
     }
 
+    // The plain map's latitude and longitude lines, labelled along the top and left edges,
+    // as close as a round spacing allows to one line per kPlainGridPixels.
     void PlainGrid() {
         const double pixelsPerDegree = calibration_.pixelsPerMinute * zoom_ * kMinutesPerDegree;
         const double spacing = RoundSpacing(kPlainGridPixels / pixelsPerDegree);

@@ -69,11 +69,6 @@ bool Known(double lat, double lon) {
     return lat != 0 && lon != 0 && std::isfinite(lat) && std::isfinite(lon);
 }
 
-// Longitudes kept within -180 ... 180 however far the map is dragged round.
-double WrappedLongitude(double lon) {
-    return std::remainder(lon, 360.0);
-}
-
 }  // namespace
 
 ChartCalibration PlainCalibration(const LatLon& centre, double pixelsPerMinute) {

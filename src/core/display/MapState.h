@@ -4,6 +4,7 @@
 // search centre. Owned by the document for its whole life; the painter reads it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ struct MapProjection {
     MapViewport viewport;
     bool plain = false;
 };
+
+// A longitude within -180 ... 180 however far the map went round.
+inline double WrappedLongitude(double lon) {
+    return std::remainder(lon, 360.0);
+}
 
 // The plain projection about a centre at a scale (pixels per minute of latitude).
 ChartCalibration PlainCalibration(const LatLon& centre, double pixelsPerMinute);
