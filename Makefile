@@ -1,5 +1,5 @@
 # The two commands of the README's quick start, and a few for developers.
-.PHONY: run test build deps-run deps-test deps-bench asan bench bench-yield headless format clean
+.PHONY: run test build deps-run deps-test deps-bench asan bench bench-yield headless format clean package
 
 JOBS ?= 2
 
@@ -33,6 +33,11 @@ test: build
 	@ctest --preset release -j $(JOBS)
 	@$(MAKE) --no-print-directory asan
 	@$(MAKE) --no-print-directory headless
+
+# The Debian package build/release/teltrace_VERSION_ARCH.deb (install it with
+# `apt install ./build/release/teltrace_*.deb`).
+package: build
+	@cmake --build --preset release -j $(JOBS) --target package
 
 headless: deps-run
 	@cmake --preset headless >/dev/null

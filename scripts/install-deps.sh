@@ -10,10 +10,14 @@ build_packages=(
     portaudio19-dev libasound2-dev libsndfile1-dev libsoxr-dev libglib2.0-dev
     qt6-base-dev fonts-dejavu-core
     libjpeg62-turbo-dev libfec-dev
+    librsvg2-bin
+    libcurl4-openssl-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales
     alsa-utils libasound2-plugins
+    dpkg-dev file appstream desktop-file-utils
+    direwolf
 )
 # The yield benchmark plots its curves with gnuplot.
 bench_packages=(gnuplot-nox)

@@ -9,10 +9,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <filesystem>
 
 #include "app/CChartColoursDlg.h"
 #include "app/CDigitalParameterDlg.h"
@@ -26,6 +29,7 @@
 #include "app/CUrlDlg.h"
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
+#include "core/control/ScriptEngine.h"
 #include "core/display/MapTiles.h"
 #include "core/display/StaticMap.h"
 #include "core/display/WebMapLinks.h"
@@ -33,6 +37,9 @@
 #include "core/gps/OrbitDataLinks.h"
 #include "core/interfaces/Clock.h"
 #include "core/session/Document.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/DesktopLauncher.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
 
@@ -47,8 +54,21 @@ const QStringList kMixerArguments = {QStringLiteral("--tab=4")};
 
 }  // namespace
 
-CMainFrame::CMainFrame(CTeltraceDoc& doc, QtUiHost& host)
-    : doc_(doc), host_(host), view_(new CTeltraceView(doc, this)) {
+CMainFrame::CMainFrame(CTeltraceDoc& doc, QtUiHost& host, SerialPortFactory* serialPorts)
+    : doc_(doc),
+      host_(host),
+      view_(new CTeltraceView(doc, this)),
+      http_(std::make_unique<CurlHttpClient>()),
+      launcher_(std::make_unique<DesktopLauncher>()) {
+    ScriptServices scriptServices{doc_, host_, doc_.DocumentClock()};
+    scriptServices.serialPorts = serialPorts;
+    scriptServices.http = http_.get();
+    scriptServices.launcher = launcher_.get();
+    script_ = std::make_unique<ScriptEngine>(scriptServices);
+    // Escape stops a script wherever the focus is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::ApplicationShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { script_->RequestStop(); });
     setWindowTitle(QStringLiteral("Teltrace from Orvane"));
     setCentralWidget(view_);
     statusBar()->showMessage(QStringLiteral("Ready"));
@@ -56,7 +76,13 @@ CMainFrame::CMainFrame(CTeltraceDoc& doc, QtUiHost& host)
     BuildMenusAndToolbar();
     host_.Attach(this, &doc_.store.record);
     view_->SetAfterTick([this] { RefreshCommandStates(); });
-    view_->SetBeforeFirstPaint([this] { ApplyWindowPlacement(); });
+    view_->SetBeforeFirstPaint([this] {
+        ApplyWindowPlacement();
+        // Run once the paint is over, so that the script's waits do not paint inside it.
+        const std::string autostart = doc_.files.InLogDirectory(std::string(kAutostartScriptName));
+        if (std::filesystem::exists(autostart))
+            QTimer::singleShot(0, this, [this, autostart] { RunScriptFile(autostart); });
+    });
     resize(900, 600);
     RefreshCommandStates();
 }
@@ -68,6 +94,13 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (postProcessing_) {
+        event->ignore();
+        return;
+    }
+    // Closing stops a running script; the window closes once the script has returned.
+    if (scriptActive_) {
+        script_->RequestStop();
+        closeAfterScript_ = true;
         event->ignore();
         return;
     }
@@ -217,8 +250,27 @@ void CMainFrame::Run(CommandId id) {
     RefreshCommandStates();
 }
 
+void CMainFrame::RunScriptFile(const std::string& path) {
+    if (scriptActive_) return;
+    scriptActive_ = true;
+    script_->RunScript(path);
+    scriptActive_ = false;
+    RefreshCommandStates();
+    if (closeAfterScript_) {
+        closeAfterScript_ = false;
+        close();
+    }
+}
+
 void CMainFrame::RunFrontEndCommand(CommandId id) {
     switch (id) {
+        case CommandId::Script:
+            // Script files are text files ("*.txt").
+            if (const std::optional<std::string> path =
+                    host_.chooseOpenFile("Run a script file", doc_.settings.logDirectory,
+                                         "Script files (*.txt)|*.txt||"))
+                RunScriptFile(*path);
+            break;
         case CommandId::FileExit:
             close();
             break;
@@ -344,7 +396,7 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
-                                   .arg(QStringLiteral(TELTRACE_VERSION)));
+                                   .arg(QStringLiteral(TELTRACE_VERSION_TEXT)));
             break;
         case CommandId::PlotChannel1:
         case CommandId::PlotChannel2:

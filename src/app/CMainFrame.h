@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "core/session/CommandTable.h"
 
@@ -16,10 +18,14 @@ namespace teltrace {
 class CTeltraceDoc;
 class CTeltraceView;
 class QtUiHost;
+class SerialPortFactory;
+class ScriptEngine;
+class CurlHttpClient;
+class DesktopLauncher;
 
 class CMainFrame : public QMainWindow {
   public:
-    CMainFrame(CTeltraceDoc& doc, QtUiHost& host);
+    CMainFrame(CTeltraceDoc& doc, QtUiHost& host, SerialPortFactory* serialPorts = nullptr);
     ~CMainFrame() override;
 
     CTeltraceView* View() const { return view_; }
@@ -28,6 +34,9 @@ class CMainFrame : public QMainWindow {
     QAction* Action(CommandId id) const;
     // The command as the user would give it.
     void Run(CommandId id);
+    // Runs a script file; Escape and closing the window stop it.
+    void RunScriptFile(const std::string& path);
+    ScriptEngine& Script() { return *script_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,6 +61,12 @@ class CMainFrame : public QMainWindow {
     bool mixerAvailable_ = false;
     // A stored flight is being solved: the window is not closed meanwhile.
     bool postProcessing_ = false;
+    std::unique_ptr<CurlHttpClient> http_;
+    std::unique_ptr<DesktopLauncher> launcher_;
+    std::unique_ptr<ScriptEngine> script_;
+    // A script is on the stack: a close request waits until it has returned.
+    bool scriptActive_ = false;
+    bool closeAfterScript_ = false;
 };
 
 }  // namespace teltrace

@@ -17,6 +17,7 @@
 #include "platform/PosixSerialPort.h"
 #include "platform/SoundFileInput.h"
 #include "platform/SystemClock.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
 
@@ -54,10 +55,10 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
         doc_->settings.logDirectory = *o.logDir;
     }
     if (o.mode) doc_->SelectMode(*o.mode);
-    frame_ = std::make_unique<CMainFrame>(*doc_, *host_);
+    frame_ = std::make_unique<CMainFrame>(*doc_, *host_, serialPorts_.get());
     // Tile servers ask every program to name itself.
-    tileFetcher_ =
-        std::make_unique<CurlTileFetcher>("Teltrace/" TELTRACE_VERSION " (radiosonde tracker)");
+    tileFetcher_ = std::make_unique<CurlTileFetcher>("Teltrace/" TELTRACE_VERSION_TEXT
+                                                     " (radiosonde tracker)");
     tiles_ = std::make_unique<TileCache>(DefaultTileCacheDirectory(), *tileFetcher_,
                                          DecodeTileImage, *host_);
     doc_->map.tiles = tiles_.get();

@@ -9,12 +9,13 @@
 #include "app/TeltraceApp.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/session/Document.h"
+#include "teltrace/Version.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Teltrace"));
     QApplication::setOrganizationName(QStringLiteral("Orvane"));
-    QApplication::setApplicationVersion(QStringLiteral(TELTRACE_VERSION));
+    QApplication::setApplicationVersion(QStringLiteral(TELTRACE_VERSION_TEXT));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Radiosonde decoder and tracker"));

@@ -37,6 +37,9 @@ enum LongOnly {
     kNmeaOut,
     kGpsIn,
     kMapImage,
+    kVersion,
+    kAgw,
+    kScript,
 };
 
 template <typename T>
@@ -62,6 +65,7 @@ std::optional<int64_t> ParseTimeArgument(const std::string& text) {
 std::string CliUsage() {
     std::string text =
         "Usage: teltrace-cli [OPTIONS] INPUT\n"
+        "       teltrace-cli -m aprs [--agw [HOST:]PORT] [OPTIONS]\n"
         "Decodes radiosonde telemetry from receiver audio and writes the session files.\n"
         "\n"
         "INPUT is one of:\n"
@@ -107,10 +111,18 @@ std::string CliUsage() {
         "                      (default rate: the GpsOutRate setting)\n"
         "      --gps-in PORT[:RATE]  read a local GPS receiver for the home position\n"
         "                      (default rate: the GpsRate setting)\n"
+        "Unattended station:\n"
+        "      --script FILE   run the station commands of FILE (start, stop, com, shell, arm,\n"
+        "                      download, local, wait for, wait until, repeat, exit) instead of\n"
+        "                      decoding INPUT once; INPUT defaults to device. Ctrl+C ends it\n"
         "      --json          one JSON line per decoded frame on standard output\n"
         "  -q, --quiet         no line per frame\n"
         "      --list-devices  list the sound inputs and exit\n"
         "  -h, --help          this text\n"
+        "      --version       print the version and exit\n"
+        "APRS (-m aprs, no INPUT): positions monitored by a packet engine (AGW protocol):\n"
+        "      --agw [HOST:]PORT  the packet engine (default 127.0.0.1:8000); the run ends\n"
+        "                      when the packet engine closes the connection\n"
         "\n"
         "Decoder modes:\n";
     for (const FamilyDescriptor* family : Families()) {
@@ -121,11 +133,13 @@ std::string CliUsage() {
         "\n"
         "Exit status: 0 done, 2 usage error, 3 input error (also a log directory that cannot\n"
         "be made or written), 4 decoded to the end but lines of the output files could not\n"
-        "be written (disk full, file-size limit, folder removed).\n";
+        "be written (disk full, file-size limit, folder removed). With --script: 2 also for\n"
+        "a script line not understood (nothing runs), 3 for a script that cannot be read or\n"
+        "that a serial port or orbit file error ended.\n";
     return text;
 }
 
-CliParseResult ParseCliOptions(int argc, char** argv) {
+const option* CliLongOptions() {
     static const option kOptions[] = {
         {"mode", required_argument, nullptr, 'm'},
         {"speaker", no_argument, nullptr, kSpeaker},
@@ -150,11 +164,19 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
         {"map-image", required_argument, nullptr, kMapImage},
+        {"agw", required_argument, nullptr, kAgw},
+        {"script", required_argument, nullptr, kScript},
         {"quiet", no_argument, nullptr, 'q'},
         {"list-devices", no_argument, nullptr, kListDevices},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
+    return kOptions;
+}
+
+CliParseResult ParseCliOptions(int argc, char** argv) {
+    const option* const kOptions = CliLongOptions();
     CliParseResult result;
     CliOptions& o = result.options;
     optind = 1;
@@ -277,6 +299,12 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
             case kMapImage:
                 o.mapImage = value;
                 break;
+            case kAgw:
+                o.agw = value;
+                break;
+            case kScript:
+                o.script = value;
+                break;
             case 'q':
                 o.quiet = true;
                 break;
@@ -285,6 +313,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 break;
             case 'h':
                 o.help = true;
+                break;
+            case kVersion:
+                o.version = true;
                 break;
             case ':':
                 result.error = std::string("option ") + argv[optind - 1] + " needs a value";
@@ -295,8 +326,17 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
         }
         if (!result.error.empty()) return result;
     }
-    if (o.help || o.listDevices) return result;
-    if (optind >= argc) {
+    if (o.help || o.listDevices || o.version) return result;
+    // The APRS mode reads the packet engine, not audio.
+    const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
+    if (o.agw && !network) {
+        result.error = "--agw applies to the APRS mode only (-m aprs)";
+    } else if (network) {
+        if (optind < argc)
+            result.error = "the APRS mode takes no input: it reads the packet engine";
+    } else if (optind >= argc && o.script) {
+        o.input = "device";
+    } else if (optind >= argc) {
         result.error = "no input given";
     } else if (optind + 1 < argc) {
         result.error = "more than one input given";

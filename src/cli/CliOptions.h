@@ -8,6 +8,8 @@
 
 #include "core/model/DecoderMode.h"
 
+struct option;
+
 namespace teltrace {
 
 struct CliOptions {
@@ -43,8 +45,13 @@ struct CliOptions {
     std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
     std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it
     bool realtime = false;
+    // The packet engine of the APRS mode, as [HOST:]PORT (default 127.0.0.1:8000).
+    std::optional<std::string> agw;
+    // A script of station commands run headless (the input then defaults to "device").
+    std::optional<std::string> script;
     bool json = false;
     bool quiet = false;
+    bool version = false;
 };
 
 struct CliParseResult {
@@ -54,6 +61,9 @@ struct CliParseResult {
 
 CliParseResult ParseCliOptions(int argc, char** argv);
 std::string CliUsage();
+// The long options, ended by an entry without a name (getopt_long's table; the shell
+// completion is made from it).
+const ::option* CliLongOptions();
 // "1700000000" or "2026-12-15T10:30:00Z"
 std::optional<int64_t> ParseTimeArgument(const std::string& text);
 

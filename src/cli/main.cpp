@@ -1,6 +1,9 @@
 // teltrace-cli: the headless runner. Decodes a file, a pipe, UDP audio or a sound card in any
 // decoder mode with the same document as the desktop program, prints each decoded frame and
 // writes the session files.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +17,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/FramePrinter.h"
+#include "cli/ProgressLine.h"
+#include "core/control/ScriptEngine.h"
 #include "core/decoders/DecoderRegistry.h"
 #include "core/display/MapTiles.h"
 #include "core/display/StaticMap.h"
@@ -22,7 +27,9 @@
 #include "core/session/Document.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
+#include "platform/CurlHttpClient.h"
 #include "platform/CurlTileFetcher.h"
+#include "platform/DesktopLauncher.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/PortAudioInput.h"
 #include "platform/PosixSerialPort.h"
@@ -30,6 +37,7 @@
 #include "platform/StreamInput.h"
 #include "platform/SystemClock.h"
 #include "platform/UdpAudioInput.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
 namespace {
@@ -57,7 +65,8 @@ bool SaveMapImage(const std::string& path, CTeltraceDoc& doc, HeadlessUiHost& ui
     std::unique_ptr<CurlTileFetcher> fetcher;
     std::unique_ptr<TileCache> tiles;
     if (!doc.settings.tileUrl.empty()) {
-        fetcher = std::make_unique<CurlTileFetcher>("Teltrace-cli (radiosonde tracker)");
+        fetcher = std::make_unique<CurlTileFetcher>("Teltrace-cli/" TELTRACE_VERSION_TEXT
+                                                    " (radiosonde tracker)");
         tiles =
             std::make_unique<TileCache>(DefaultTileCacheDirectory(), *fetcher, DecodeTileImage, ui);
         doc.map.tiles = tiles.get();
@@ -116,10 +125,11 @@ std::string PrepareLogDirectory(const CTeltraceDoc& doc) {
 }
 
 // Tells of the first session-file write that failed, once; decoding goes on.
-void TellWriteFailure(const SessionFiles& files, bool& told) {
+void TellWriteFailure(const SessionFiles& files, bool& told, ProgressLine& progress) {
     const std::optional<WriteFailure>& failure = files.FirstWriteFailure();
     if (told || !failure) return;
     told = true;
+    progress.Clear();
     std::fprintf(stderr,
                  "teltrace-cli: cannot write %s: %s; decoding goes on, but lines of the session "
                  "files are being lost\n",
@@ -159,6 +169,45 @@ SerialChoice ParseSerialArgument(const std::string& option, const std::string& t
                        ": not a serial port (1-99, 101-199, 201-299, 301-399 or "
                        "/dev/ttyUSBn, /dev/ttyACMn, /dev/ttySn, /dev/pts/n)";
     }
+    return choice;
+}
+
+struct EngineChoice {
+    std::string address;  // IPv4, dotted
+    int port = 0;
+    std::string error;
+};
+
+// "[HOST:]PORT" of the packet engine; a host name is looked up here, before the run.
+EngineChoice ParseEngineArgument(const std::optional<std::string>& text) {
+    EngineChoice choice{std::string(kPacketEngineAddress), kPacketEnginePort, {}};
+    if (!text) return choice;
+    std::string host = choice.address;
+    std::string port = *text;
+    if (const size_t colon = text->rfind(':'); colon != std::string::npos) {
+        host = text->substr(0, colon);
+        port = text->substr(colon + 1);
+    }
+    char* end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != '\0' || number < 1 || number > 65535) {
+        choice.error = "--agw " + *text + ": takes [HOST:]PORT";
+        return choice;
+    }
+    choice.port = static_cast<int>(number);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        choice.error = "--agw " + *text + ": cannot find the host " + host;
+        return choice;
+    }
+    char dotted[INET_ADDRSTRLEN] = {};
+    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    inet_ntop(AF_INET, &ipv4->sin_addr, dotted, sizeof dotted);
+    freeaddrinfo(found);
+    choice.address = dotted;
     return choice;
 }
 
@@ -228,11 +277,108 @@ InputChoice MakeInput(const CliOptions& o) {
     return choice;
 }
 
-int Run(const CliOptions& o) {
-    InputChoice choice = MakeInput(o);
-    if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
+// The APRS mode after its start: the pipeline tick polls the packet engine until it closes the
+// connection or the run is interrupted.
+int RunAprs(CTeltraceDoc& doc, const FramePrinter& printer, const CliOptions& o,
+            const std::string& engineText) {
+    constexpr auto kTick = std::chrono::milliseconds(250);
+    bool connected = false;
+    bool toldWriteFailure = false;
+    ProgressLine noProgress(nullptr);  // no file to go through
+    while (doc.running && !gInterrupted) {
+        const PacketEngineClient::State state = doc.Aprs().ConnectionState();
+        if (!connected && state == PacketEngineClient::State::Connected) {
+            connected = true;
+            std::fprintf(stderr, "teltrace-cli: connected to the packet engine at %s\n",
+                         engineText.c_str());
+        }
+        if (state == PacketEngineClient::State::Disconnected) break;
+        std::this_thread::sleep_for(kTick);
+        doc.PipelineTick();
+        TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    }
+    doc.StopCapture();
+    TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    if (!connected && !gInterrupted) {
+        return Fail(kExitInput, std::string(kPacketEngineConnectFailed) + " (" + engineText + ")");
+    }
+    const int failedWrites = doc.files.FailedWrites();
+    std::fprintf(stderr, "teltrace-cli: %d APRS %s stored from the packet engine at %s\n",
+                 printer.Frames(), printer.Frames() == 1 ? "position" : "positions",
+                 engineText.c_str());
+    if (o.json) {
+        std::fprintf(stderr, "{\"summary\":{\"positions\":%d}}\n", printer.Frames());
+    }
+    return failedWrites > 0 ? kExitOutput : kExitOk;
+}
 
-    HeadlessUiHost ui;
+// A station without a screen: the script's titles and messages go to the terminal.
+class ScriptUiHost : public HeadlessUiHost {
+  public:
+    ScriptUiHost() : HeadlessUiHost(stderr) {}
+    void setMainTitle(std::string_view t) override {
+        HeadlessUiHost::setMainTitle(t);
+        std::fprintf(stderr, "teltrace-cli: %s\n", PrintableText(Cp1252ToUtf8(t)).c_str());
+    }
+};
+
+// --script: the station commands instead of one decode of the input. While the script waits,
+// the loop decodes here as the desktop's timers would.
+int RunStationScript(const CliOptions& o, CTeltraceDoc& doc, HeadlessUiHost& ui,
+                     SerialPortFactory& serialPorts, Clock& clock, AudioClock* audioClock) {
+    CurlHttpClient http;
+    DesktopLauncher launcher;
+    bool toldWriteFailure = false;
+    ProgressLine noProgress(nullptr);  // a station's run shows no progress line
+    std::unique_ptr<ScriptEngine> engine;
+    ScriptServices services{doc, ui, clock};
+    services.serialPorts = &serialPorts;
+    services.http = &http;
+    services.launcher = &launcher;
+    services.idle = [&] {
+        if (gInterrupted) engine->RequestStop();
+        if (!doc.running) return;
+        // The 100 ms step is shorter than a block: take every block that is ready.
+        for (size_t decoded; (decoded = doc.ProcessAudioBuffer()) > 0;)
+            if (audioClock) audioClock->Advance(decoded);
+        TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    };
+    engine = std::make_unique<ScriptEngine>(services);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    ::sigaction(SIGTERM, &interrupt, nullptr);
+    const ScriptEnd end = engine->RunScript(*o.script);
+    if (doc.running) doc.StopCapture();
+    TellWriteFailure(doc.files, toldWriteFailure, noProgress);
+    switch (end) {
+        case ScriptEnd::Finished:
+            return doc.files.FailedWrites() > 0 ? kExitOutput : kExitOk;
+        case ScriptEnd::Malformed:
+            return kExitUsage;
+        case ScriptEnd::Unreadable:
+            return Fail(kExitInput, "cannot read the script " + *o.script);
+        case ScriptEnd::Failed:
+            break;
+    }
+    return kExitInput;
+}
+
+int Run(const CliOptions& o) {
+    const bool network = o.mode && IsNetworkMode(static_cast<int32_t>(*o.mode));
+    InputChoice choice = network ? InputChoice{} : MakeInput(o);
+    if (!choice.error.empty()) return Fail(kExitUsage, choice.error);
+    const auto inputError = [&choice] {
+        return choice.input ? choice.input->ErrorDetail() : std::string();
+    };
+    const EngineChoice engine = ParseEngineArgument(o.agw);
+    if (network && !engine.error.empty()) return Fail(kExitUsage, engine.error);
+
+    ScriptUiHost scriptUi;
+    HeadlessUiHost plainUi;
+    HeadlessUiHost& ui = o.script ? scriptUi : plainUi;
     SystemClock systemClock;
     std::unique_ptr<AudioClock> audioClock;
     if (o.startTime) audioClock = std::make_unique<AudioClock>(*o.startTime);
@@ -314,6 +460,9 @@ int Run(const CliOptions& o) {
     if (!family) {
         return Fail(kExitUsage, "the Decode setting holds no decoder mode; choose one with --mode");
     }
+    if (IsNetworkMode(static_cast<int32_t>(mode)) && !network) {
+        return Fail(kExitUsage, "the APRS mode reads the packet engine, not INPUT: use -m aprs");
+    }
     if (!DecoderAvailable(mode)) {
         return Fail(kExitUsage, std::string(family->familyName) +
                                     " decoding is not available in this version of Teltrace");
@@ -334,14 +483,29 @@ int Run(const CliOptions& o) {
         std::fprintf(stderr, "teltrace-cli: live KML at http://%s:%d/\n",
                      o.kmlServerAddress.c_str(), doc.googleEarth.server.Port());
     }
+    // Decoding a file on a terminal shows its progress, taken away before each frame's line.
+    const auto* file = dynamic_cast<const SoundFileInput*>(choice.input.get());
+    ProgressLine progress(file ? stderr : nullptr);
+    FixCallback clearProgress([&progress](const DecodedFix&) { progress.Clear(); });
+    if (progress.Active()) doc.publisher.Subscribe(FixStep::PointAdded, &clearProgress);
+    doc.packetEngineAddress = engine.address;
+    doc.packetEnginePort = engine.port;
+    const std::string engineText = Format("%s:%d", engine.address.c_str(), engine.port);
     FramePrinter printer(doc, o.quiet ? nullptr : stdout, o.json);
     doc.publisher.Subscribe(FixStep::PointAdded, &printer);
+    if (o.script) {
+        // "start" lines start the mode chosen here.
+        doc.SelectMode(mode);
+        return RunStationScript(o, doc, ui, serialPorts, clock, audioClock.get());
+    }
 
     const auto wallStart = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
     const CTeltraceDoc::StartResult started = doc.StartDecoding(mode, o.speaker);
     if (!started) {
-        const std::string detail = choice.input->ErrorDetail();
+        if (network)
+            return Fail(kExitInput, Cp1252ToUtf8(started.reason) + " (" + engineText + ")");
+        const std::string detail = inputError();
         return Fail(kExitInput, !detail.empty()           ? detail
                                 : !started.reason.empty() ? Cp1252ToUtf8(started.reason)
                                                           : "cannot start decoding");
@@ -358,20 +522,29 @@ int Run(const CliOptions& o) {
     ::sigaction(SIGTERM, &interrupt, nullptr);
     uint64_t samples = 0;
     bool toldWriteFailure = false;
+    if (network) return RunAprs(doc, printer, o, engineText);
     while (doc.running && !gInterrupted) {
         const size_t decoded = doc.ProcessAudioBuffer();
-        TellWriteFailure(doc.files, toldWriteFailure);
+        TellWriteFailure(doc.files, toldWriteFailure, progress);
         samples += decoded;
         if (audioClock) audioClock->Advance(decoded);
+        if (progress.Active() && decoded > 0) {
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+            progress.Update({static_cast<double>(samples) / kSampleRate, file->DurationSeconds(),
+                             printer.Frames(), elapsed,
+                             IsAnalogueMode(static_cast<int32_t>(mode))});
+        }
         if (decoded == 0) {
             if (doc.Pipeline().Exhausted()) break;
             std::this_thread::sleep_for(kIdleWait);
         }
     }
+    progress.Clear();
     doc.StopCapture();
     if (o.postProcess && PostProcessGps(gpsContext, launch, nullptr) == PostProcessResult::Stopped)
         return Fail(kExitInput, Cp1252ToUtf8(ui.messages.back()) + " (" + *o.orbitFile + ")");
-    TellWriteFailure(doc.files, toldWriteFailure);
+    TellWriteFailure(doc.files, toldWriteFailure, progress);
     const int failedWrites = doc.files.FailedWrites();
     bool kmlWritten = true;
     if (o.kmlHistory && !doc.WriteHistoryKml()) {
@@ -381,9 +554,7 @@ int Run(const CliOptions& o) {
     }
     const bool mapWritten = !o.mapImage || SaveMapImage(*o.mapImage, doc, ui);
     // An input that failed before any audio came has nothing to sum up: the reason alone.
-    if (samples == 0 && !choice.input->ErrorDetail().empty()) {
-        return Fail(kExitInput, choice.input->ErrorDetail());
-    }
+    if (samples == 0 && !inputError().empty()) return Fail(kExitInput, inputError());
 
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -429,7 +600,7 @@ int Run(const CliOptions& o) {
                      static_cast<long long>(counts.badLength),
                      static_cast<long long>(counts.implausible), implausible);
     }
-    if (!choice.input->ErrorDetail().empty()) return Fail(kExitInput, choice.input->ErrorDetail());
+    if (!inputError().empty()) return Fail(kExitInput, inputError());
     return failedWrites > 0 || !kmlWritten || !mapWritten ? kExitOutput : kExitOk;
 }
 
@@ -446,6 +617,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::fputs(CliUsage().c_str(), stdout);
+        return kExitOk;
+    }
+    if (parsed.options.version) {
+        std::printf("teltrace-cli %s\n", TELTRACE_VERSION_TEXT);
         return kExitOk;
     }
     if (parsed.options.listDevices) return ListDevices();

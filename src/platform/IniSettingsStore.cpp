@@ -13,6 +13,13 @@ namespace {
 
 constexpr const char* kGroup = "Teltrace";
 
+// A path that names something other than a file (a device such as /dev/null, a pipe, a
+// folder) is neither read, moved aside nor replaced: as root a rename would move the device.
+bool NamesSomethingElse(const std::string& path) {
+    return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) &&
+           !g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
+}
+
 // The key name as a zero-terminated string.
 std::string Key(std::string_view name) {
     return std::string(name);
@@ -45,6 +52,10 @@ void IniSettingsStore::Warn(const std::string& message) const {
 
 SettingsStore::OpenResult IniSettingsStore::open() {
     if (!g_file_test(path_.c_str(), G_FILE_TEST_EXISTS)) return OpenResult::Created;
+    if (NamesSomethingElse(path_)) {
+        Warn("is not a regular file; using the default settings, which are not saved there");
+        return OpenResult::Unavailable;
+    }
     g_autoptr(GError) error = nullptr;
     if (!g_key_file_load_from_file(keys_, path_.c_str(), G_KEY_FILE_NONE, &error)) {
         // Moved aside at once, so that the user's file survives whether or not this program
@@ -151,6 +162,10 @@ void IniSettingsStore::writeRecord(std::string_view name, const PlacementBytes& 
 }
 
 bool IniSettingsStore::save() {
+    if (NamesSomethingElse(path_)) {
+        Warn("is not a regular file; the settings are not saved");
+        return false;
+    }
     gchar* directory = g_path_get_dirname(path_.c_str());
     const bool haveDirectory = g_mkdir_with_parents(directory, 0700) == 0;
     g_free(directory);

@@ -2,7 +2,8 @@
 // (~/.config/... when the variable is unset), one key per setting in the group [Teltrace].
 // Reading a corrupt or unreadable file keeps the defaults, moves the file aside to
 // "<name>.bad" at once and warns once on standard error. Saving replaces the
-// file atomically (temporary file and rename), so a crash never leaves half a file.
+// file atomically (temporary file and rename), so a crash never leaves half a file. A path
+// naming a device, pipe or folder is left alone: defaults are used and nothing is saved.
 #pragma once
 
 #include <memory>

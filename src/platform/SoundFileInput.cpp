@@ -29,6 +29,10 @@ bool SoundFileInput::OpenSource(double& sampleRate) {
     }
     channels_ = info.channels;
     sampleRate = info.samplerate;
+    // A stream without a length reads as the largest count.
+    if (info.frames > 0 && info.frames < SF_COUNT_MAX) {
+        duration_ = static_cast<double>(info.frames) / info.samplerate;
+    }
     // A WAV file's 8-bit samples are stored unsigned, as the pipeline takes them.
     const int container = info.format & SF_FORMAT_TYPEMASK;
     unsignedBytes_ = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_U8 &&

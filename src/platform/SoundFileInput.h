@@ -2,6 +2,7 @@
 // 24-, 32-bit or float; the first channel of a multi-channel file), at any sample rate.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/PullAudioInput.h"
@@ -15,6 +16,8 @@ class SoundFileInput : public PullAudioInput {
     explicit SoundFileInput(std::string path) : path_(std::move(path)) {}
     ~SoundFileInput() override;
     const std::string& Path() const { return path_; }
+    // The recording's length once opened; none when the file does not tell it.
+    std::optional<double> DurationSeconds() const { return duration_; }
 
   protected:
     bool OpenSource(double& sampleRate) override;
@@ -31,6 +34,7 @@ class SoundFileInput : public PullAudioInput {
     SNDFILE* file_ = nullptr;
     int channels_ = 1;
     bool unsignedBytes_ = false;  // 8-bit unsigned WAV samples, read as stored
+    std::optional<double> duration_;
     std::vector<float> frames_;
     std::vector<uint8_t> byteFrames_;
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +170,46 @@ CliRun RunCliWithFileSizeLimit(const test::TempDir& dir, std::vector<std::string
     return run;
 }
 
+// Runs the program like RunCli with all its standard streams on one pseudo-terminal, and returns
+// what the terminal received in `out`.
+CliRun RunCliOnTerminal(const test::TempDir& dir, std::vector<std::string> args) {
+    CliRun run;
+    args.insert(args.begin(), TELTRACE_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = CliEnvironment(dir);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string workDir = dir.path().string();
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0) return run;
+    if (pid == 0) {
+        if (::chdir(workDir.c_str()) != 0) ::_exit(127);
+        ::execve(TELTRACE_CLI, argv.data(), envp.data());
+        ::_exit(127);
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0) {
+            run.out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;  // EIO once the program has closed the terminal
+        }
+    }
+    ::close(terminal);
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    run.exited = WIFEXITED(wstatus);
+    run.status = run.exited ? WEXITSTATUS(wstatus) : -1;
+    return run;
+}
+
 TEST(Cli, HelpListsTheFourteenModesByNumberAndName) {
     test::TempDir dir;
     const CliRun run = RunCli(dir, {"--help"});
@@ -180,6 +222,19 @@ TEST(Cli, HelpListsTheFourteenModesByNumberAndName) {
         EXPECT_TRUE(std::regex_search(run.out, line)) << mode << " " << names[mode];
     }
     EXPECT_FALSE(std::regex_search(run.out, std::regex("\n *14 +[a-z]")));
+}
+
+// The project version, then the commit when built from a checkout (a "-dirty" mark with
+// changes not committed yet).
+TEST(Cli, VersionNamesTheProjectVersionAndTheCommit) {
+    test::TempDir dir;
+    const CliRun run = RunCli(dir, {"--version"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("teltrace-cli " TELTRACE_PROJECT_VERSION
+                                                     "( \\(git [0-9a-f]{7,}(-dirty)?\\))?\n")))
+        << run.out;
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(Cli, ListDevicesSucceedsWithOrWithoutSoundCards) {
@@ -197,8 +252,11 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     };
     const Case cases[] = {
         {{"-m", "aprs", "file.wav"},
-         "teltrace-cli: APRS from the packet engine decoding is not available in this version of "
-         "Teltrace\n"},
+         "teltrace-cli: the APRS mode takes no input: it reads the packet engine\n"},
+        {{"--agw", "9000", "file.wav"},
+         "teltrace-cli: --agw applies to the APRS mode only (-m aprs)\n"},
+        {{"-m", "aprs", "--agw", "localhost:99999"},
+         "teltrace-cli: --agw localhost:99999: takes [HOST:]PORT\n"},
         {{"--bogus", "file.wav"}, "teltrace-cli: unknown option --bogus\n"},
         {{"-m", "rs41"}, "teltrace-cli: no input given\n"},
         {{"-m", "rs99", "file.wav"}, "teltrace-cli: unknown decoder mode 'rs99'\n"},
@@ -483,6 +541,40 @@ TEST(Cli, ReedSolomonCorrectionIsOnByDefaultAndCanBeTurnedOff) {
 
 // The summary says what the decoder made of the frames it found, in words and, with --json, as
 // one object: the M10 case has one frame whose check fails.
+// Decoding a file onto a terminal shows one line rewritten in place, taken away before each
+// frame's line and before the summary; on files and pipes none of it appears.
+TEST(Cli, ProgressLineOnATerminalOnly) {
+    test::TempDir dir;
+    const std::vector<std::string> args = {"-m", "rs41", "--log-dir", dir / "logs",
+                                           TELTRACE_TEST_DATA "/rs41/clean/clean.flac"};
+    const CliRun plain = RunCli(dir, args);
+    ASSERT_TRUE(plain.exited);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err.find_first_of("\r\x1b"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.ErrLines().size(), 1u) << plain.err;
+
+    const CliRun tty = RunCliOnTerminal(dir, args);
+    ASSERT_TRUE(tty.exited);
+    EXPECT_EQ(tty.status, 0);
+    const std::regex drawn(
+        "\r(teltrace-cli: \\d+\\.\\d of 52\\.0 s \\(\\d+%\\), \\d+ frames?, "
+        "(\\d+x real time, \\d+:\\d\\d left|rate unknown, time left unknown))?\x1b\\[K");
+    EXPECT_TRUE(std::regex_search(tty.out, std::regex("\rteltrace-cli: [^\r]* left\x1b\\[K")))
+        << tty.out;
+    // Whatever follows a drawn line starts by going back over it.
+    EXPECT_FALSE(std::regex_search(tty.out, std::regex("\rteltrace-cli: [^\r\n]*\x1b\\[K[^\r]")))
+        << tty.out;
+    // Without the progress line the terminal shows what the files show: every frame's line,
+    // then the summary on a line of its own.
+    std::string shown = std::regex_replace(tty.out, drawn, "");
+    shown = std::regex_replace(shown, std::regex("\r\n"), "\n");
+    ASSERT_GE(shown.size(), plain.out.size());
+    EXPECT_EQ(shown.substr(0, plain.out.size()), plain.out);
+    EXPECT_TRUE(std::regex_match(shown.substr(plain.out.size()),
+                                 std::regex("teltrace-cli: 52\\.0 s of audio, [^\n]*\n")))
+        << shown.substr(plain.out.size());
+}
+
 TEST(Cli, SummaryCountsTheFramesFoundAndTheFailedChecks) {
     test::TempDir dir;
     const CliRun run = RunCli(dir, {"-m", "m10", "-q", "--json", "--log-dir", dir / "logs",

@@ -59,7 +59,6 @@ TEST(MainWindow, DecodesARecordingIntoTheInformationWindow) {
         TeltraceApp app(Options(dir));
         app.Frame().show();
         ASSERT_TRUE(app.Frame().Action(StartCommandOf(DecoderMode::Rs41)));
-        EXPECT_FALSE(app.Frame().Action(CommandId::ModeAprs));  // no decoder yet, no command
         app.Frame().Run(StartCommandOf(DecoderMode::Rs41));
         ASSERT_TRUE(app.Doc().running);
         EXPECT_FALSE(app.Frame().Action(StartCommandOf(DecoderMode::Rs41))->isEnabled());

@@ -89,7 +89,8 @@ std::unique_ptr<SampleDecoder> CreateDecoder(DecoderMode mode, const DecoderCont
 }
 
 bool DecoderAvailable(DecoderMode mode) {
-    return FamilyOf(mode).factory != nullptr;
+    const FamilyDescriptor& family = FamilyOf(mode);
+    return family.factory != nullptr || family.kind == ModeKind::Network;
 }
 
 }  // namespace teltrace

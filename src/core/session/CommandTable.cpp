@@ -406,6 +406,9 @@ const Command kCommands[] = {
     {CommandId::EphemerisUrl, MenuPlace::GpsElements, "Ephemeris URL",
      "Define the URL to use to download satellite ephemerides", "", kNoMode, nullptr, nullptr,
      nullptr},
+    // A script file chosen in a dialog and run by the front end's script engine.
+    {CommandId::Script, MenuPlace::File, "Script", "Run a script file", "", kNoMode, nullptr,
+     nullptr, nullptr},
 
     {CommandId::HelpAbout, MenuPlace::Help, "About Teltrace", "Display program information", "",
      kNoMode, nullptr, nullptr, nullptr},
@@ -509,12 +512,12 @@ constexpr std::array<StartRuns, sizeof...(Modes)> MakeStartRuns(std::index_seque
 }
 constexpr auto kStartRuns = MakeStartRuns(std::make_index_sequence<kDecoderModeCount>{});
 
-// Every family that decodes audio has a start command in the Decode menu, in the descriptors'
-// menu order, followed by its start from loudspeaker audio where it has one.
+// Every family that decodes audio or takes a network source has a start command in the Decode menu,
+// in the descriptors' menu order, followed by its start from loudspeaker audio where it has one.
 std::vector<Command> MakeCommands() {
     std::vector<const FamilyDescriptor*> started;
     for (const FamilyDescriptor* family : Families()) {
-        if (family->factory != nullptr) started.push_back(family);
+        if (DecoderAvailable(family->mode)) started.push_back(family);
     }
     std::stable_sort(started.begin(), started.end(),
                      [](const FamilyDescriptor* a, const FamilyDescriptor* b) {

@@ -125,6 +125,7 @@ enum class CommandId {
     WebMapUrl,
     TileUrl,
     StaticMapImage,
+    Script,
 };
 
 enum class MenuPlace {

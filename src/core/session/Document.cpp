@@ -64,6 +64,7 @@ CTeltraceDoc::CTeltraceDoc(const DocumentServices& services)
     for (const FamilyDescriptor* family : Families()) {
         decoders_[static_cast<size_t>(family->mode)] = CreateDecoder(family->mode, context);
     }
+    aprs_ = std::make_unique<AprsReceiver>(context);
     // The climb rate of the RS92 modes runs on the RS92's own pressures.
     regressions_.SetRs92Pressure([this](int64_t point) {
         return Rs92PressureOf(store.calibration, store.points.PointAt(point).ptuRaw);
@@ -167,6 +168,7 @@ CTeltraceDoc::StartResult CTeltraceDoc::StartCapture() {
     if (running) return {};
     const int32_t mode = settings.decode;
     const FamilyDescriptor* family = FindFamily(mode);
+    if (family && family->kind == ModeKind::Network) return ConnectPacketEngine();
     if (!family || !DecoderFor(mode)) {
         const std::string name = family ? std::string(family->familyName) : Format("mode %d", mode);
         StartResult result{
@@ -278,13 +280,37 @@ size_t CTeltraceDoc::ProcessAudioBuffer() {
 
 void CTeltraceDoc::PipelineTick() {
     if (!running) return;
-    if (IsNetworkMode(settings.decode)) return;  // no audio from the network
+    if (IsNetworkMode(settings.decode)) {
+        PollPacketEngine();
+        PollLocalGps();
+        return;
+    }
     ProcessAudioBuffer();
     // A recording played as live audio stops decoding when it ends.
     if (running && fileSource_ && pipeline_.Input() == fileSource_.get() && pipeline_.Exhausted()) {
         StopCapture();
         ui_.setStatusText(kRecordingEnded);
     }
+}
+
+CTeltraceDoc::StartResult CTeltraceDoc::ConnectPacketEngine() {
+    if (running) return {};
+    if (!aprs_->Connect(packetEngineAddress, packetEnginePort)) {
+        return {false, std::string(kPacketEngineConnectFailed)};
+    }
+    running = true;
+    captureStartTime_ = clock_.now();
+    ui_.startPipelineTimers();
+    ui_.redrawAllViews();
+    // A connection on this computer is usually made at once: said now, not a tick later.
+    PollPacketEngine();
+    if (!running) return {false, std::string(kPacketEngineConnectFailed)};
+    return {true, {}};
+}
+
+void CTeltraceDoc::PollPacketEngine() {
+    // The connection failed: stopped, as if it had failed at the start.
+    if (aprs_->Poll() == PacketEngineClient::Event::ConnectFailed) StopCapture();
 }
 
 void CTeltraceDoc::HousekeepingTick() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/decoders/SampleDecoder.h"
+#include "core/decoders/aprs/AprsReceiver.h"
 #include "core/decoders/common/PointMeasurements.h"
 #include "core/decoders/common/TrackRegressions.h"
 #include "core/display/MapState.h"
@@ -135,6 +136,15 @@ class CTeltraceDoc {
     size_t ProcessAudioBuffer();
     // What the 250 ms timer runs: decoding in the audio modes (APRS polls its engine instead).
     void PipelineTick();
+    // The APRS start: connects to the packet engine at `packetEngineAddress` and port
+    // `packetEnginePort` without waiting; the connection completes in the ticks.
+    StartResult ConnectPacketEngine();
+    // Every pipeline tick in APRS mode: the connection, then the positions that arrived.
+    void PollPacketEngine();
+    // Where the packet engine listens (the runner may name another; not a setting).
+    std::string packetEngineAddress{kPacketEngineAddress};
+    int packetEnginePort = kPacketEnginePort;
+    const AprsReceiver& Aprs() const { return *aprs_; }
     // Housekeeping tick (every 4 s).
     void HousekeepingTick();
     // Tells the user why the input did not open, and returns the text told.
@@ -175,8 +185,8 @@ class CTeltraceDoc {
     void PollLocalGps() { localGps.PollGpsInput(); }
     // Hooks for work that later parts of the program add; each does nothing yet.
     void CloseMemoryMapTrack() {}  // Memory-Map track and session
-    void CloseAprsConnection() {}  // packet engine connection
-    void CheckReportUpload() {}    // report upload
+    void CloseAprsConnection() { aprs_->Close(); }
+    void CheckReportUpload() {}  // report upload
     // The housekeeping tick's part for the sonde finder window.
     void RefreshFinder() { finder.Refresh(); }
 
@@ -196,6 +206,7 @@ class CTeltraceDoc {
     std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
     ImplausibleMeasurementCounter implausibleCounter_;
     FixCallback infoWindow_;
+    std::unique_ptr<AprsReceiver> aprs_;
 };
 
 }  // namespace teltrace

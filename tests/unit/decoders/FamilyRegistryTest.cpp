@@ -72,12 +72,10 @@ TEST(FamilyRegistry, OneDescriptorPerModeInModeOrder) {
         // Only a network mode goes without an audio decoder.
         EXPECT_EQ(f.factory == nullptr, f.kind == ModeKind::Network);
         EXPECT_EQ(f.kind == ModeKind::Analogue, !f.analogueChannels.empty());
-        // A family that takes audio has its start command in the Decode menu.
+        // Every family has its start command in the Decode menu.
         const Command& start = CommandOf(StartCommandOf(f.mode));
-        EXPECT_EQ(start.id == StartCommandOf(f.mode), f.factory != nullptr);
-        if (f.factory != nullptr) {
-            EXPECT_EQ(start.text, f.startCommandText);
-        }
+        EXPECT_EQ(start.id, StartCommandOf(f.mode));
+        EXPECT_EQ(start.text, f.startCommandText);
         EXPECT_EQ(CommandOf(SpeakerStartCommandOf(f.mode)).id == SpeakerStartCommandOf(f.mode),
                   f.speakerAudio);
     }

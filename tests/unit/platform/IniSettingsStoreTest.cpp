@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "core/model/Settings.h"
 
 namespace teltrace {
@@ -128,6 +130,23 @@ TEST_F(IniStore, CorruptFileKeepsDefaultsWarnsOnceAndIsKeptAside) {
     EXPECT_TRUE(SaveSettings(s, store));
     EXPECT_EQ(Read(path.string() + ".bad"), "this is not an ini file\n\x01\x02[[[\n");
     EXPECT_EQ(Load().ringMax, 200);
+}
+
+TEST_F(IniStore, SomethingOtherThanAFileIsNeitherReadMovedNorReplaced) {
+    // A pipe stands for /dev/null and its kind: reading it would block, moving or replacing it
+    // would take the device away from every other program.
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    IniSettingsStore store(path.string());
+    Settings s;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSettings(s, store), SettingsLoadResult::Unavailable);
+    EXPECT_FALSE(SaveSettings(s, store));
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warnings.find("is not a regular file"), std::string::npos) << warnings;
+    EXPECT_EQ(s.ringMax, 200);
+    EXPECT_TRUE(fs::is_fifo(path));
+    EXPECT_FALSE(fs::exists(path.string() + ".bad"));
 }
 
 }  // namespace

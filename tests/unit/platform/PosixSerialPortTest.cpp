@@ -21,6 +21,7 @@
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
+#include "support/PseudoTerminal.h"
 #include "support/TempDir.h"
 #include "support/TestDocument.h"
 
@@ -28,57 +29,7 @@ namespace teltrace {
 namespace {
 
 constexpr int64_t kNow = 1797328800;  // 2026-12-15 10:00:00 UTC
-constexpr int kEnoughMs = 2000;       // a bound for bytes already on their way, not a timing
-
-// The master side of a fresh pseudo-terminal and the port number of its slave.
-class Pty {
-  public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
-        const char* name = ::ptsname(master_);
-        if (name) port_ = SerialPortNumber(name);
-    }
-    ~Pty() {
-        if (master_ >= 0) ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    std::optional<int> Port() const { return port_; }
-    void Send(std::string_view bytes) const {
-        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    void Send(const std::vector<uint8_t>& bytes) const {
-        Send(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    }
-    // What has arrived, without waiting.
-    std::string Available() const {
-        std::string text;
-        char chunk[512];
-        ssize_t n;
-        while ((n = ::read(master_, chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<size_t>(n));
-        return text;
-    }
-    // Exactly `count` bytes (fewer if they do not come).
-    std::string Receive(size_t count) const {
-        std::string text;
-        while (text.size() < count) {
-            pollfd p{master_, POLLIN, 0};
-            if (::poll(&p, 1, kEnoughMs) <= 0) break;
-            text += Available();
-        }
-        return text;
-    }
-
-  private:
-    int master_ = -1;
-    std::optional<int> port_;
-};
-
-#define REQUIRE_PTY(pty) \
-    if (!(pty).Port()) GTEST_SKIP() << "no pseudo-terminal with a number below 99"
+using test::Pty;
 
 TEST(PosixSerialPort, PortNumbersStandForDevicesByOneRule) {
     const std::pair<int, std::optional<std::string>> paths[] = {

@@ -272,7 +272,6 @@ TEST(CapturePipeline, ModeWithoutDecoderIsRefusedAndStaysStopped) {
         std::string message;
     };
     const Case cases[] = {
-        {11, "APRS from the packet engine decoding is not available in this version of Teltrace."},
         {99, "mode 99 decoding is not available in this version of Teltrace."},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,8 @@ TEST(Commands, ModeButtonsCheckTheCurrentModeAndOnlyBuiltDecodersArePresent) {
     EXPECT_EQ(doc.settings.decode, 7);
     EXPECT_TRUE(Checked(CommandId::ModeRs41, doc));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeRs41)));
-    EXPECT_FALSE(CommandPresent(CommandOf(CommandId::ModeAprs)));
+    // The APRS mode takes no audio but has its source, the packet engine.
+    EXPECT_TRUE(CommandPresent(CommandOf(CommandId::ModeAprs)));
     EXPECT_TRUE(CommandPresent(CommandOf(CommandId::Stop)));
 }
 
@@ -128,7 +129,7 @@ TEST(Commands, OtherFamiliesStartCommandsSetTheirModes) {
 }
 
 // The Decode menu's start commands are made from the descriptors; the menu shows them in this
-// order with these texts, and only the iMet and SRS-C50 starts show checked.
+// order with these texts, and only the iMet, SRS-C50 and APRS starts show checked.
 TEST(Commands, DecodeMenuStartsInOrderWithTheirTexts) {
     struct Row {
         std::string_view text, status, tooltip;
@@ -147,6 +148,7 @@ TEST(Commands, DecodeMenuStartsInOrderWithTheirTexts) {
         {"Start IMet decoding", "Start IMet decoding", "", true},
         {"Start SRS-C34 decoding", "Start SRS-C34 decoding", ""},
         {"Start SRS-C50 decoding", "Start SRS-C50 decoding", "", true},
+        {"Start APRS decoding", "Start APRS decoding", "", true},
         {"Start M10 pilot decoding", "Start M10 pilot decoding", ""},
         {"Start DFM-09 decoding", "Start DFM-09 decoding", ""},
         {"Start", "Start processing live signals", "Start"},
@@ -164,8 +166,8 @@ TEST(Commands, DecodeMenuStartsInOrderWithTheirTexts) {
         EXPECT_EQ(decode[i]->checked != nullptr, expected[i].checkable);
         EXPECT_EQ(&CommandOf(decode[i]->id), decode[i]) << "ids are unique";
     }
-    // Aprs takes no audio: no start command.
-    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Aprs)).id, CommandId::FileExit);
+    EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Aprs)).decoderMode,
+              static_cast<int>(DecoderMode::Aprs));
     EXPECT_EQ(CommandOf(StartCommandOf(DecoderMode::Imet)).decoderMode,
               static_cast<int>(DecoderMode::Imet));
 }

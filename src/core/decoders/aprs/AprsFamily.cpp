@@ -11,6 +11,8 @@ constinit const FamilyDescriptor kAprsFamily{
     .kind = ModeKind::Network,
     .sourceFolder = "aprs",
     .displays = {{DisplayFamily::GeneralDigital}, 1},
+    .startMenuOrder = 10,
+    .startCommandChecked = true,
 };
 
 }  // namespace teltrace
