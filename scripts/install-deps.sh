@@ -11,7 +11,7 @@ build_packages=(
     qt6-base-dev fonts-dejavu-core
     libjpeg62-turbo-dev libfec-dev
     librsvg2-bin
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libpng-dev
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev proj-bin locales

@@ -30,6 +30,9 @@
 #include "app/QtCanvas.h"
 #include "app/QtUiHost.h"
 #include "core/control/ScriptEngine.h"
+#include "core/display/MapTiles.h"
+#include "core/display/StaticMap.h"
+#include "core/display/WebMapLinks.h"
 #include "core/gps/GpsCommands.h"
 #include "core/gps/OrbitDataLinks.h"
 #include "core/interfaces/Clock.h"
@@ -365,6 +368,43 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
             dialog.exec();
             break;
         }
+        case CommandId::OpenStreetMap:
+            if (const auto position = WebMapPosition(doc_.store))
+                OpenInBrowser(OpenStreetMapAddress(*position));
+            break;
+        case CommandId::OpenWebMap:
+            if (const auto position = WebMapPosition(doc_.store)) {
+                const auto address = WebMapAddress(doc_.settings.webMapUrl, *position);
+                if (address) {
+                    OpenInBrowser(*address);
+                } else {
+                    host_.messageBox("The web map address must be a web (http, https) address",
+                                     MessageButtons::Ok);
+                }
+            }
+            break;
+        case CommandId::WebMapUrl: {
+            CUrlDlg dialog(QStringLiteral("URL of the web map ({lat}, {lon}, {z} are filled in)"),
+                           doc_.settings.webMapUrl, this);
+            dialog.exec();
+            break;
+        }
+        case CommandId::TileUrl: {
+            CUrlDlg dialog(QString::fromUtf8(kTileUrlHint), doc_.settings.tileUrl, this);
+            if (dialog.exec() == QDialog::Accepted) view_->update();
+            break;
+        }
+        case CommandId::StaticMapImage: {
+            const auto path =
+                host_.chooseSaveFile("Save As", doc_.settings.chartDirectory + "/staticmap.bmp",
+                                     "Chart Files (*.bmp)|*.bmp||", "bmp");
+            if (!path) break;
+            const std::string error = SaveStaticMap(*path, view_->width(), view_->height(),
+                                                    doc_.map, doc_.settings, doc_.store);
+            if (!error.empty())
+                host_.messageBox("The static map was not saved: " + error, MessageButtons::Ok);
+            break;
+        }
         case CommandId::HelpAbout:
             QMessageBox::about(this, QStringLiteral("About Teltrace"),
                                QStringLiteral("Teltrace %1\nRadiosonde decoder and tracker.")
@@ -397,7 +437,11 @@ void CMainFrame::OpenOrbitArchive(const std::string& hint, const std::string& ur
                          MessageButtons::Ok);
         return;
     }
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(*address), QUrl::StrictMode));
+    OpenInBrowser(*address);
+}
+
+void CMainFrame::OpenInBrowser(const std::string& address) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
 }
 
 void CMainFrame::ApplyWindowPlacement() {

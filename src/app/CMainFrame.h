@@ -49,6 +49,8 @@ class CMainFrame : public QMainWindow {
     void SaveWindowPlacement();
     // The orbit archive of a URL setting in the browser, after its hint.
     void OpenOrbitArchive(const std::string& hint, const std::string& urlTemplate);
+    // Through the desktop's default handler.
+    void OpenInBrowser(const std::string& address);
 
     CTeltraceDoc& doc_;
     QtUiHost& host_;

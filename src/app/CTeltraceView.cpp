@@ -91,7 +91,7 @@ void CTeltraceView::MapLeftButtonDown(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     MapState& map = doc_.map;
     if (event->modifiers() & Qt::ShiftModifier) {
-        if (const auto position = map.PositionAt(at.x(), at.y(), width(), height()))
+        if (const auto position = map.PositionAt(at.x(), at.y(), width(), height(), doc_.store))
             doc_.store.flight.searchCentre = *position;
     } else if (map.addPointMode) {
         const CanvasPoint pixel = map.CalibrationPixelAt(at.x(), at.y(), width(), height());
@@ -102,7 +102,7 @@ void CTeltraceView::MapLeftButtonDown(QMouseEvent* event) {
             map.CancelCalibrationPoint();
         }
     } else {
-        map.StartDrag(at.x(), at.y());
+        map.StartDrag(at.x(), at.y(), doc_.store);
     }
     update();
 }

@@ -3,19 +3,31 @@
 #include <clocale>
 #include <filesystem>
 
+#include <QTimer>
+
 #include "app/CMainFrame.h"
+#include "app/CTeltraceView.h"
 #include "app/DBusAutomation.h"
 #include "app/QtUiHost.h"
+#include "core/display/MapTiles.h"
 #include "core/session/Document.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/CurlTileFetcher.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/LibJpegDecoder.h"
 #include "platform/PortAudioInput.h"
 #include "platform/PosixSerialPort.h"
 #include "platform/SoundFileInput.h"
 #include "platform/SystemClock.h"
+#include "teltrace/Version.h"
 
 namespace teltrace {
+
+namespace {
+
+constexpr int kTilePollMs = 250;
+
+}  // namespace
 
 TeltraceApp::TeltraceApp(const AppOptions& o)
     : host_(std::make_unique<QtUiHost>()),
@@ -49,11 +61,24 @@ TeltraceApp::TeltraceApp(const AppOptions& o)
     if (o.mode) doc_->SelectMode(*o.mode);
     if (o.automation) automation_ = std::make_unique<DBusAutomation>(*doc_);
     frame_ = std::make_unique<CMainFrame>(*doc_, *host_, serialPorts_.get());
+    // Tile servers ask every program to name itself.
+    tileFetcher_ = std::make_unique<CurlTileFetcher>("Teltrace/" TELTRACE_VERSION_TEXT
+                                                     " (radiosonde tracker)");
+    tiles_ = std::make_unique<TileCache>(DefaultTileCacheDirectory(), *tileFetcher_,
+                                         DecodeTileImage, *host_);
+    doc_->map.tiles = tiles_.get();
+    tileTimer_ = std::make_unique<QTimer>();
+    tileTimer_->setInterval(kTilePollMs);
+    QObject::connect(tileTimer_.get(), &QTimer::timeout, [this] {
+        if (tiles_->Pending() > 0 && tiles_->Poll() && frame_->View()) frame_->View()->update();
+    });
+    tileTimer_->start();
 }
 
 // The window goes first (it keeps its placement in the settings), then the document, which
 // stops decoding and saves the settings.
 TeltraceApp::~TeltraceApp() {
+    tileTimer_.reset();
     frame_.reset();
     automation_.reset();
     doc_.reset();

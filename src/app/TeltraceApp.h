@@ -8,6 +8,8 @@
 
 #include "core/model/DecoderMode.h"
 
+class QTimer;
+
 namespace teltrace {
 
 class CMainFrame;
@@ -20,6 +22,8 @@ class CurlHttpClient;
 class DBusAutomation;
 class AudioInput;
 class LibJpegDecoder;
+class CurlTileFetcher;
+class TileCache;
 
 struct AppOptions {
     std::string settingsFile;               // empty: the user's settings file
@@ -52,6 +56,10 @@ class TeltraceApp {
     std::unique_ptr<CTeltraceDoc> doc_;
     std::unique_ptr<DBusAutomation> automation_;  // reads the document: goes before it
     std::unique_ptr<CMainFrame> frame_;
+    // The plain map's web-map tiles, and the timer that shows them as they arrive.
+    std::unique_ptr<CurlTileFetcher> tileFetcher_;
+    std::unique_ptr<TileCache> tiles_;
+    std::unique_ptr<QTimer> tileTimer_;
 };
 
 }  // namespace teltrace

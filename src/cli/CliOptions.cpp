@@ -36,6 +36,7 @@ enum LongOnly {
     kKmlHistory,
     kNmeaOut,
     kGpsIn,
+    kMapImage,
     kVersion,
     kAgw,
     kScript,
@@ -103,6 +104,9 @@ std::string CliUsage() {
         "      --kml-server [ADDRESS:]PORT  serve the live KML document over HTTP while\n"
         "                      decoding (listens on 127.0.0.1 unless ADDRESS is given)\n"
         "      --kml-history   write the ground track as a KML file at the end\n"
+        "Map:\n"
+        "      --map-image FILE  save the static map of the flight at the end: a .bmp chart\n"
+        "                      with its .clb, with tiles when the TileUrl setting is given\n"
         "Serial ports (PORT: a number, 1-99 /dev/ttyUSB0-98, 101-199 /dev/ttyACM0-98,\n"
         "201-299 /dev/ttyS0-98, 301-399 /dev/pts/0-98, or one of those device paths):\n"
         "      --nmea-out PORT[:RATE]  send the sonde's position as NMEA sentences\n"
@@ -165,6 +169,7 @@ const option* CliLongOptions() {
         {"kml-history", no_argument, nullptr, kKmlHistory},
         {"nmea-out", required_argument, nullptr, kNmeaOut},
         {"gps-in", required_argument, nullptr, kGpsIn},
+        {"map-image", required_argument, nullptr, kMapImage},
         {"agw", required_argument, nullptr, kAgw},
         {"script", required_argument, nullptr, kScript},
         {"replay", required_argument, nullptr, kReplay},
@@ -297,6 +302,9 @@ CliParseResult ParseCliOptions(int argc, char** argv) {
                 break;
             case kGpsIn:
                 o.gpsIn = value;
+                break;
+            case kMapImage:
+                o.mapImage = value;
                 break;
             case kAgw:
                 o.agw = value;

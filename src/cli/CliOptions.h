@@ -38,6 +38,9 @@ struct CliOptions {
     std::optional<int> kmlServerPort;
     std::string kmlServerAddress = "127.0.0.1";
     bool kmlHistory = false;  // the ground track KML file at the end
+    // The static map image (a .bmp with its .clb) of the flight at the end, with tiles when
+    // the TileUrl setting is given.
+    std::optional<std::string> mapImage;
     // Serial ports as PORT[:RATE] (a port number or a device the port rule covers).
     std::optional<std::string> nmeaOut;  // the sonde's position as NMEA sentences
     std::optional<std::string> gpsIn;    // a local GPS receiver: the home position follows it

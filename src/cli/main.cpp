@@ -20,12 +20,15 @@
 #include "cli/ProgressLine.h"
 #include "core/control/ScriptEngine.h"
 #include "core/decoders/DecoderRegistry.h"
+#include "core/display/MapTiles.h"
+#include "core/display/StaticMap.h"
 #include "core/gps/GpsCommands.h"
 #include "core/interfaces/UiHost.h"
 #include "core/session/Document.h"
 #include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/CurlTileFetcher.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/IniSettingsStore.h"
 #include "platform/PortAudioInput.h"
@@ -49,6 +52,39 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 void OnInterrupt(int) {
     gInterrupted = 1;
+}
+
+constexpr int kMapImageWidth = 1024;
+constexpr int kMapImageHeight = 768;
+// Tiles still missing after this long are left out of the image.
+constexpr auto kTileWait = std::chrono::seconds(60);
+
+// The static map of the flight, with the tile server's tiles when one is set: the tiles are
+// asked for by a first drawing and the image drawn once they have come.
+bool SaveMapImage(const std::string& path, CTeltraceDoc& doc, HeadlessUiHost& ui) {
+    std::unique_ptr<CurlTileFetcher> fetcher;
+    std::unique_ptr<TileCache> tiles;
+    if (!doc.settings.tileUrl.empty()) {
+        fetcher = std::make_unique<CurlTileFetcher>("Teltrace-cli/" TELTRACE_VERSION_TEXT
+                                                    " (radiosonde tracker)");
+        tiles =
+            std::make_unique<TileCache>(DefaultTileCacheDirectory(), *fetcher, DecodeTileImage, ui);
+        doc.map.tiles = tiles.get();
+        RenderStaticMap(kMapImageWidth, kMapImageHeight, doc.map, doc.settings, doc.store);
+        const auto until = std::chrono::steady_clock::now() + kTileWait;
+        while (tiles->Pending() > 0 && std::chrono::steady_clock::now() < until && !gInterrupted) {
+            tiles->Poll();
+            std::this_thread::sleep_for(kIdleWait);
+        }
+        // A failure of the tile server, said once.
+        if (!ui.status.empty()) std::fprintf(stderr, "teltrace-cli: %s\n", ui.status.c_str());
+    }
+    const std::string error =
+        SaveStaticMap(path, kMapImageWidth, kMapImageHeight, doc.map, doc.settings, doc.store);
+    doc.map.tiles = nullptr;
+    if (error.empty()) return true;
+    std::fprintf(stderr, "teltrace-cli: no map image: %s\n", error.c_str());
+    return false;
 }
 
 // Time that follows the audio: the recording's start plus the seconds decoded so far.
@@ -575,6 +611,7 @@ int Run(const CliOptions& o) {
         std::fprintf(stderr, "teltrace-cli: cannot write the ground track KML file in %s\n",
                      doc.settings.logDirectory.empty() ? "." : doc.settings.logDirectory.c_str());
     }
+    const bool mapWritten = !o.mapImage || SaveMapImage(*o.mapImage, doc, ui);
     // An input that failed before any audio came has nothing to sum up: the reason alone.
     if (samples == 0 && !inputError().empty()) return Fail(kExitInput, inputError());
 
@@ -623,7 +660,7 @@ int Run(const CliOptions& o) {
                      static_cast<long long>(counts.implausible), implausible);
     }
     if (!inputError().empty()) return Fail(kExitInput, inputError());
-    return failedWrites > 0 || !kmlWritten ? kExitOutput : kExitOk;
+    return failedWrites > 0 || !kmlWritten || !mapWritten ? kExitOutput : kExitOk;
 }
 
 }  // namespace

@@ -634,6 +634,39 @@ TEST(Cli, ServesTheLiveKmlWhileDecodingAndWritesTheTrackKml) {
         << bad.err;
 }
 
+// The static map of the flight at the end: a BMP chart and its .clb of three corners (without a
+// tile server, so nothing is fetched); before any position there is no map, and the run says so.
+TEST(Cli, SavesTheStaticMapImage) {
+    test::TempDir dir;
+    const std::string image = dir / "flight.bmp";
+    const CliRun run = RunCli(dir, {"-m", "m10", "-q", "--log-dir", dir / "logs", "--map-image",
+                                    image, TELTRACE_TEST_DATA "/m10/dropout/dropout.wav"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string bmp = ReadText(image);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(static_cast<unsigned char>(bmp[18]) | static_cast<unsigned char>(bmp[19]) << 8, 1024);
+    EXPECT_EQ(static_cast<unsigned char>(bmp[22]) | static_cast<unsigned char>(bmp[23]) << 8, 768);
+    const std::string clb = ReadText(dir / "flight.clb");
+    EXPECT_TRUE(std::regex_match(
+        clb,
+        std::regex("(Point0[0-2],xy,[0-9]+,[0-9]+,in,deg,[0-9]{2}, ?[0-9.]{6,7},[NS],[0-9]{3}, "
+                   "?[0-9.]{6,7},[EW]\n){3}")))
+        << clb;
+
+    // No audio decodes nothing: no position, no map, and the run fails.
+    const std::string none = dir / "none.bmp";
+    const CliRun empty =
+        RunCli(dir, {"-m", "m10", "-q", "--log-dir", dir / "logs", "--set", "LaunchLat=0", "--set",
+                     "HomeLat=0", "--map-image", none, "-"});
+    EXPECT_NE(empty.status, 0) << empty.err;
+    EXPECT_NE(empty.err.find("teltrace-cli: no map image: the map knows no position yet"),
+              std::string::npos)
+        << empty.err;
+    EXPECT_FALSE(std::filesystem::exists(none));
+}
+
 // A log directory that cannot be made stops the run before anything is decoded, wherever it was
 // named; one that can be made is made, as --log-dir's is.
 TEST(Cli, LogDirectoryFromTheSettingsIsMadeOrRefused) {

@@ -344,7 +344,9 @@ TEST(MapWindow, MenusAndDialogs) {
         if (!a->isSeparator()) entries << a->text();
     }
     EXPECT_EQ(entries, (QStringList{"Load a map", "Zoom in", "Zoom out", "Chart colours",
-                                    "Calibration", "Range rings"}));
+                                    "Centre on the flight", "Open in OpenStreetMap",
+                                    "Open in web map", "Web map URL", "Tile server URL",
+                                    "Static map image", "Calibration", "Range rings"}));
 
     // Chart colours: six hexadecimal digits each; what does not read keeps its colour.
     {
@@ -408,6 +410,44 @@ TEST(MapWindow, MenusAndDialogs) {
     EXPECT_EQ(doc.settings.mapname, small);
     ASSERT_TRUE(WaitFor([&] { return doc.settings.mapname.empty(); }, 5000));
     EXPECT_EQ(app.Frame().windowTitle(), "Teltrace from Orvane - JPEG file too small");
+}
+
+// A newcomer without a chart: the flight on the plain map, centred on its newest point, and a
+// drag that moves it with the pointer.
+TEST(MapWindow, FlightWithoutAChart) {
+    test::TempDir dir;
+    TeltraceApp app(Options(dir));
+    CTeltraceDoc& doc = app.Doc();
+    ASSERT_TRUE(doc.settings.mapname.empty());
+    doc.settings.viewState = kMapViewState;
+    doc.settings.currentRings = 0;  // the marker alone
+    PointHistory& p = doc.store.points;
+    for (int i = 0; i < 20; ++i) {
+        const auto k = static_cast<size_t>(p.pointCount);
+        p.pointLat[k] = 52 + i / 600.0;  // 0.1' a point: 0.6 pixels
+        p.pointLon[k] = 13;
+        p.pointResidual[k] = 0.5;
+        p.pointGpsTimeOk[k] = 1;
+        p.AdvancePoint();
+    }
+    app.Frame().show();
+    CTeltraceView& view = *app.Frame().View();
+    const QPoint centre(view.width() / 2, view.height() / 2);
+    const QColor track = ToColor(doc.settings.ascentGoodColour);
+    const QColor current = ToColor(doc.settings.currentColour);
+    QImage image = view.grab().toImage();
+    EXPECT_TRUE(ColourNear(image, centre, {track}, 1));
+    EXPECT_GE(RingHits(image, centre, 10, current), 30);
+    // The first point lies 1.9' south: 11.4 pixels below the centre.
+    EXPECT_TRUE(ColourNear(image, centre + QPoint(0, 11), {track}, 1));
+
+    SendMouse(&view, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    SendMouse(&view, QEvent::MouseMove, centre + QPoint(60, 40), Qt::LeftButton);
+    SendMouse(&view, QEvent::MouseButtonRelease, centre + QPoint(60, 40), Qt::NoButton);
+    EXPECT_FALSE(doc.map.followFlight);
+    image = view.grab().toImage();
+    EXPECT_GE(RingHits(image, centre + QPoint(60, 40), 10, current), 30);
+    EXPECT_LT(RingHits(image, centre, 10, current), 10);
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+
+#include "core/display/MapTiles.h"
+#include "core/util/Text.h"
 
 namespace teltrace {
 
@@ -38,17 +43,72 @@ constexpr double kMaxLongitude = 540;
 // Screen positions further out than this are not drawn around (far beyond 32-bit trouble).
 constexpr double kFarAway = 1e8;
 
+constexpr Colour kPlainGridColour = Rgb(200, 200, 220);
+constexpr Colour kPlainLabelColour = Rgb(90, 90, 120);
+constexpr double kPlainGridPixels = 120;
+// A view of a few screens' size holds a few dozen tiles; more means a zoom far off the tiles'.
+constexpr int64_t kMaxTilesDrawn = 100;
+constexpr int kLabelInset = 2;
+constexpr double kScaleBarShare = 4;  // at most a quarter of the view's width
+constexpr int kScaleBarInset = 12;
+constexpr int kScaleBarTick = 5;
+constexpr int kScaleBarPen = 2;
+
+// The largest round step (1, 2 or 5 times a power of ten; for degrees also the whole and
+// half minutes, and 10, 15, 20 and 30 minutes) not above `most`; the smallest step offered
+// when even that is too large.
+double RoundSpacing(double most, bool kilometres = false) {
+    static constexpr double kDegrees[] = {
+        1 / 3600.0, 2 / 3600.0, 5 / 3600.0, 10 / 3600.0, 15 / 3600.0, 30 / 3600.0, 1 / 60.0,
+        2 / 60.0,   5 / 60.0,   10 / 60.0,  15 / 60.0,   20 / 60.0,   30 / 60.0,   1,
+        2,          5,          10,         15,          30,          45};
+    static constexpr double kKilometres[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5,  1,    2,    5,    10,
+                                             20,   50,   100,  200, 500, 1000, 2000, 5000, 10000};
+    const std::span<const double> steps =
+        kilometres ? std::span<const double>(kKilometres) : std::span<const double>(kDegrees);
+    double chosen = steps.front();
+    for (const double step : steps) {
+        if (step <= most) chosen = step;
+    }
+    return chosen;
+}
+
+// A grid line's label: degrees, with minutes and seconds as far as the spacing needs them.
+std::string GridLabel(double value, char positive, char negative, double spacing) {
+    const char hemisphere = value < 0 ? negative : positive;
+    const auto seconds = static_cast<int64_t>(std::llround(std::fabs(value) * 3600));
+    const int64_t degrees = seconds / 3600;
+    const int64_t minutes = seconds / 60 % 60;
+    const int64_t rest = seconds % 60;
+    const double spacingSeconds = spacing * 3600;
+    if (spacingSeconds >= 3600 - 0.5)
+        return Format("%lld%c%c", static_cast<long long>(degrees), kDegreeSign, hemisphere);
+    if (spacingSeconds >= 60 - 0.5) {
+        return Format("%lld%c%02lld'%c", static_cast<long long>(degrees), kDegreeSign,
+                      static_cast<long long>(minutes), hemisphere);
+    }
+    return Format("%lld%c%02lld'%02lld\"%c", static_cast<long long>(degrees), kDegreeSign,
+                  static_cast<long long>(minutes), static_cast<long long>(rest), hemisphere);
+}
+
+std::string ScaleLabel(double km) {
+    if (km < 1) return Format("%d m", static_cast<int>(std::lround(km * 1000)));
+    return Format("%d km", static_cast<int>(std::lround(km)));
+}
+
 class MapPaint {
   public:
-    MapPaint(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings)
+    MapPaint(Canvas& canvas, int width, int height, const MapProjection& projection,
+             const Settings& settings)
         : canvas_(canvas),
           width_(width),
           height_(height),
-          view_(map.Viewport(width, height)),
-          calibration_(map.calibration),
+          view_(projection.viewport),
+          calibration_(projection.calibration),
           settings_(settings),
-          zoom_(map.zoom),
-          ringPixelsPerKm_(map.calibration.pixelsPerMinute * map.zoom / kKmPerMinute) {}
+          zoom_(projection.viewport.zoom),
+          ringPixelsPerKm_(projection.calibration.pixelsPerMinute * projection.viewport.zoom /
+                           kKmPerMinute) {}
 
     void Chart(const RasterImage& chart) {
         if (chart.Empty()) return;
@@ -103,6 +163,98 @@ class MapPaint {
         if (!at) return;
         Marker(*at, static_cast<Colour>(colour));
         if (rings) Rings(screen, static_cast<Colour>(colour));
+    }
+
+    // The tiles of the zoom level nearest to the view's scale, each stretched between where
+    // its corners land (the plain projection is close to Web Mercator across one tile).
+    void Tiles(TileCache& tiles, std::string_view urlTemplate) {
+        const int zoom = TileZoomFor(zoom_ / calibration_.longitude.c1);
+        const ImagePoint topLeft = view_.ImageOf(0, 0);
+        const ImagePoint bottomRight = view_.ImageOf(width_, height_);
+        const auto clampLon = [](double lon) { return std::clamp(lon, -180.0, 180.0); };
+        const TilePoint first = TileOf(calibration_.LatitudeOf(0, topLeft.y),
+                                       clampLon(calibration_.LongitudeOf(topLeft.x, 0)), zoom);
+        const TilePoint last = TileOf(calibration_.LatitudeOf(0, bottomRight.y),
+                                      clampLon(calibration_.LongitudeOf(bottomRight.x, 0)), zoom);
+        const int64_t n = int64_t{1} << zoom;
+        const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(first.x)), 0, n - 1);
+        const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(last.x)), 0, n - 1);
+        const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(first.y)), 0, n - 1);
+        const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(std::floor(last.y)), 0, n - 1);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxTilesDrawn) return;
+        for (int64_t y = y0; y <= y1; ++y) {
+            for (int64_t x = x0; x <= x1; ++x) {
+                const RasterImage* tile = tiles.Tile(urlTemplate, {zoom, x, y});
+                if (!tile || tile->Empty()) continue;
+                const LatLon nw =
+                    PositionOfTile(static_cast<double>(x), static_cast<double>(y), zoom);
+                const LatLon se =
+                    PositionOfTile(static_cast<double>(x + 1), static_cast<double>(y + 1), zoom);
+                const ImagePoint from = ScreenOf(nw.latitude, nw.longitude);
+                const ImagePoint to = ScreenOf(se.latitude, se.longitude);
+                canvas_.StretchImage(
+                    tile->View(),
+                    {0, 0, static_cast<double>(tile->width), static_cast<double>(tile->height)},
+                    {from.x, from.y, to.x - from.x, to.y - from.y});
+            }
+        }
+    }
+
+    void PlainBackground(TileCache* tiles, std::string_view tileUrl) {
+        canvas_.FillRect(0, 0, width_, height_, kBackground);
+        if (tiles && !tileUrl.empty()) Tiles(*tiles, tileUrl);
+        PlainGrid();
+    }
+
+    // The plain map's latitude and longitude lines, labelled along the top and left edges,
+    // as close as a round spacing allows to one line per kPlainGridPixels.
+    void PlainGrid() {
+        const double pixelsPerDegree = calibration_.pixelsPerMinute * zoom_ * kMinutesPerDegree;
+        const double spacing = RoundSpacing(kPlainGridPixels / pixelsPerDegree);
+        const ImagePoint topLeft = view_.ImageOf(0, 0);
+        const ImagePoint bottomRight = view_.ImageOf(width_, height_);
+        const double north = std::min(calibration_.LatitudeOf(0, topLeft.y), kMaxLatitude);
+        const double south = std::max(calibration_.LatitudeOf(0, bottomRight.y), -kMaxLatitude);
+        const double west = std::max(calibration_.LongitudeOf(topLeft.x, 0), -kMaxLongitude);
+        const double east = std::min(calibration_.LongitudeOf(bottomRight.x, 0), kMaxLongitude);
+        canvas_.SetPen(kPlainGridColour, 1, PenStyle::Solid);
+        canvas_.SetTextColour(kPlainLabelColour);
+        canvas_.SetTextBackground(kBackground);
+        for (int64_t i = static_cast<int64_t>(std::ceil(south / spacing)); i * spacing <= north;
+             ++i) {
+            const double lat = i * spacing;
+            const int y = static_cast<int>(std::floor(ScreenOf(lat, west).y));
+            canvas_.Line(0, y, width_, y);
+            canvas_.Text(kLabelInset, y + kLabelInset, GridLabel(lat, 'N', 'S', spacing));
+        }
+        for (int64_t j = static_cast<int64_t>(std::ceil(west / spacing)); j * spacing <= east;
+             ++j) {
+            const double lon = j * spacing;
+            const int x = static_cast<int>(std::floor(ScreenOf(south, lon).x));
+            canvas_.Line(x, 0, x, height_);
+            canvas_.Text(x + kLabelInset, kLabelInset,
+                         GridLabel(WrappedLongitude(lon), 'E', 'W', spacing));
+        }
+    }
+
+    // A bar of a round number of kilometres, at most a quarter of the view wide, in the
+    // bottom-left corner, to the same scale as the range rings.
+    void ScaleBar() {
+        if (!(ringPixelsPerKm_ > 0)) return;
+        const double km = RoundSpacing(width_ / kScaleBarShare / ringPixelsPerKm_, true);
+        const int length = static_cast<int>(std::lround(km * ringPixelsPerKm_));
+        const int x0 = kScaleBarInset;
+        const int y = height_ - kScaleBarInset;
+        const Colour colour = static_cast<Colour>(settings_.scaleColour);
+        canvas_.SetPen(colour, kScaleBarPen, PenStyle::Solid);
+        canvas_.Line(x0, y, x0 + length, y);
+        canvas_.Line(x0, y - kScaleBarTick, x0, y);
+        canvas_.Line(x0 + length, y - kScaleBarTick, x0 + length, y);
+        const std::string label = ScaleLabel(km);
+        const TextExtent extent = canvas_.MeasureText(label);
+        canvas_.SetTextColour(kPlainLabelColour);
+        canvas_.SetTextBackground(kBackground);
+        canvas_.Text(x0 + (length - extent.width) / 2, y - kScaleBarTick - extent.height, label);
     }
 
     void CalibrationPoints() {
@@ -237,12 +389,26 @@ class MapPaint {
 
 }  // namespace
 
+void PaintMapBackground(Canvas& canvas, int width, int height, const MapState& map,
+                        const Settings& settings, const SondeStore& store) {
+    const std::optional<MapProjection> projection = map.Projection(width, height, store);
+    if (!projection || !projection->plain) return;
+    MapPaint(canvas, width, height, *projection, settings)
+        .PlainBackground(map.tiles, settings.tileUrl);
+}
+
 void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings,
               const SondeStore& store) {
     canvas.Text(0, 0, kChartText);
-    MapPaint paint(canvas, width, height, map, settings);
-    paint.Chart(map.chart);
-    if (map.calibration.calibrated) {
+    const std::optional<MapProjection> projection = map.Projection(width, height, store);
+    if (!projection) return;  // the plain map before any position is known
+    MapPaint paint(canvas, width, height, *projection, settings);
+    if (projection->plain) {
+        paint.PlainBackground(map.tiles, settings.tileUrl);
+    } else {
+        paint.Chart(map.chart);
+    }
+    if (projection->calibration.calibrated) {
         paint.Track(store);
         const FlightValues& f = store.flight;
         paint.Position(settings.launchLat, settings.launchLon, settings.launchColour,
@@ -257,6 +423,10 @@ void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const 
             paint.Position(f.localGps.latitude, f.localGps.longitude, settings.gpsColour,
                            settings.gpsRings != 0);
         }
+    }
+    if (projection->plain) {
+        paint.ScaleBar();
+        return;
     }
     if (map.showPoints) paint.CalibrationPoints();
     if (map.geoGrid && map.calibration.calibrated) paint.Grid();

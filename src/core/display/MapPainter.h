@@ -17,4 +17,9 @@ namespace teltrace {
 void PaintMap(Canvas& canvas, int width, int height, const MapState& map, const Settings& settings,
               const SondeStore& store);
 
+// Without a chart: only what lies under the flight - the background, the tiles and the
+// latitude/longitude lines with their labels - for the static map image.
+void PaintMapBackground(Canvas& canvas, int width, int height, const MapState& map,
+                        const Settings& settings, const SondeStore& store);
+
 }  // namespace teltrace

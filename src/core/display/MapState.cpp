@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -58,7 +59,49 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+constexpr double kMinutesPerDegree = 60;
+constexpr double kMaxTrackResidualKm = 10;
+// The plain projection stays usable near the poles: longitudes are never stretched more.
+constexpr double kMinLongitudeScale = 0.01;
+constexpr double kMaxPlainLatitude = 89;
+
+bool Known(double lat, double lon) {
+    return lat != 0 && lon != 0 && std::isfinite(lat) && std::isfinite(lon);
+}
+
 }  // namespace
+
+ChartCalibration PlainCalibration(const LatLon& centre, double pixelsPerMinute) {
+    const double degreesPerPixel = 1 / (kMinutesPerDegree * pixelsPerMinute);
+    const double lonScale =
+        std::max(std::cos(centre.latitude * std::numbers::pi / 180), kMinLongitudeScale);
+    ChartCalibration plain;
+    plain.latitude = {centre.latitude, 0, -degreesPerPixel};
+    plain.longitude = {centre.longitude, degreesPerPixel / lonScale, 0};
+    plain.pixelsPerMinute = pixelsPerMinute;
+    plain.calibrated = true;
+    return plain;
+}
+
+std::optional<LatLon> LatestTrackPosition(const SondeStore& store) {
+    const PointHistory& p = store.points;
+    for (int32_t i = std::clamp(p.pointCount, 0, kPointCapacity) - 1; i >= 0; --i) {
+        const auto k = static_cast<size_t>(i);
+        const double residual = p.pointResidual[k];
+        if (residual == 0 || !(residual < kMaxTrackResidualKm)) continue;
+        if (Known(p.pointLat[k], p.pointLon[k])) return LatLon{p.pointLat[k], p.pointLon[k]};
+    }
+    return std::nullopt;
+}
+
+std::optional<LatLon> FlightCentre(const SondeStore& store, const Settings& settings) {
+    if (const auto track = LatestTrackPosition(store)) return track;
+    if (Known(settings.launchLat, settings.launchLon))
+        return LatLon{settings.launchLat, settings.launchLon};
+    if (Known(settings.homeLat, settings.homeLon))
+        return LatLon{settings.homeLat, settings.homeLon};
+    return std::nullopt;
+}
 
 bool MapShown(const Settings& settings) {
     return settings.viewState == kMapViewState && FindFamily(settings.decode) &&
@@ -70,6 +113,22 @@ MapState::MapState(Settings& settings, UiHost& ui, JpegDecoder* jpeg)
 
 MapViewport MapState::Viewport(int width, int height) const {
     return {zoom, originX, originY, width / 2, height / 2};
+}
+
+std::optional<MapProjection> MapState::Projection(int width, int height,
+                                                  const SondeStore& store) const {
+    if (!Plain()) return MapProjection{calibration, Viewport(width, height), false};
+    const std::optional<LatLon> centre =
+        followFlight ? FlightCentre(store, settings_) : std::optional<LatLon>(plainCentre);
+    if (!centre) return std::nullopt;
+    return MapProjection{PlainCalibration(*centre, kPlainPixelsPerMinute),
+                         {zoom, 0, 0, width / 2, height / 2},
+                         true};
+}
+
+void MapState::CentreOnFlight() {
+    followFlight = true;
+    ui_.redrawAllViews();
 }
 
 void MapState::LoadCalibration(const LatLon& centre) {
@@ -181,11 +240,13 @@ void MapState::Redraw() {
     ui_.redrawAllViews();
 }
 
-std::optional<LatLon> MapState::PositionAt(int x, int y, int width, int height) const {
-    if (!calibration.calibrated) return std::nullopt;
-    const ImagePoint pixel = Viewport(width, height).ImageOf(x, y);
-    return LatLon{calibration.LatitudeOf(pixel.x, pixel.y),
-                  calibration.LongitudeOf(pixel.x, pixel.y)};
+std::optional<LatLon> MapState::PositionAt(int x, int y, int width, int height,
+                                           const SondeStore& store) const {
+    const auto projection = Projection(width, height, store);
+    if (!projection || !projection->calibration.calibrated) return std::nullopt;
+    const ImagePoint pixel = projection->viewport.ImageOf(x, y);
+    return LatLon{projection->calibration.LatitudeOf(pixel.x, pixel.y),
+                  projection->calibration.LongitudeOf(pixel.x, pixel.y)};
 }
 
 CanvasPoint MapState::CalibrationPixelAt(int x, int y, int width, int height) const {
@@ -200,12 +261,28 @@ void MapState::AddCalibrationPoint(const CalibrationPoint& point) {
     ui_.redrawAllViews();
 }
 
-void MapState::StartDrag(int x, int y) {
-    drag = {x, y, originX, originY};
+void MapState::StartDrag(int x, int y, const SondeStore& store) {
+    drag = {x, y, originX, originY, {}};
+    if (!Plain()) return;
+    const auto centre = followFlight ? FlightCentre(store, settings_) : plainCentre;
+    // Nothing to drag before the map knows where it is.
+    if (!centre) drag.startX = -1;
+    if (centre) drag.startCentre = *centre;
 }
 
 bool MapState::DragTo(int x, int y) {
     if (drag.startX == -1) return false;
+    if (Plain()) {
+        // The position that was at the centre moves with the pointer.
+        const ChartCalibration start = PlainCalibration(drag.startCentre, kPlainPixelsPerMinute);
+        const double dx = (drag.startX - x) / zoom;
+        const double dy = (drag.startY - y) / zoom;
+        const double lat =
+            std::clamp(start.LatitudeOf(dx, dy), -kMaxPlainLatitude, kMaxPlainLatitude);
+        plainCentre = {lat, WrappedLongitude(start.LongitudeOf(dx, dy))};
+        followFlight = false;
+        return true;
+    }
     originX = ClampedPixel(drag.startOriginX - std::trunc((x - drag.startX) / zoom));
     originY = ClampedPixel(drag.startOriginY - std::trunc((y - drag.startY) / zoom));
     return true;

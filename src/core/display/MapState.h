@@ -4,6 +4,7 @@
 // search centre. Owned by the document for its whole life; the painter reads it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace teltrace {
 
 class UiHost;
 class JpegDecoder;
+class TileCache;
 
 // The view mode that shows the map.
 inline constexpr int32_t kMapViewState = static_cast<int32_t>(ViewMode::Map);
@@ -44,13 +46,40 @@ struct MapViewport {
 };
 
 // A drag of the map: where it started on the screen (x = -1: none under way) and the origin
-// at that moment.
+// at that moment (without a chart: the position at the centre).
 struct MapDrag {
     int startX = -1;
     int startY = 0;
     int32_t startOriginX = 0;
     int32_t startOriginY = 0;
+    LatLon startCentre;
 };
+
+// The plain map's scale at zoom 1: about 250 km across a view of 800 pixels, the size of a
+// flight.
+inline constexpr double kPlainPixelsPerMinute = 6;
+
+// Where positions land on a view: the geographic transform to image pixels and the view of
+// those pixels. Without a chart the "image" is a plain projection whose pixel (0, 0) is the
+// position at the centre of the view: north up, square at the centre's latitude.
+struct MapProjection {
+    ChartCalibration calibration;
+    MapViewport viewport;
+    bool plain = false;
+};
+
+// A longitude within -180 ... 180 however far the map went round.
+inline double WrappedLongitude(double lon) {
+    return std::remainder(lon, 360.0);
+}
+
+// The plain projection about a centre at a scale (pixels per minute of latitude).
+ChartCalibration PlainCalibration(const LatLon& centre, double pixelsPerMinute);
+// The newest track point the map draws (a position solution with a residual below 10 km).
+std::optional<LatLon> LatestTrackPosition(const SondeStore& store);
+// What the plain map centres on while it follows the flight: the newest track point, else
+// the launch site, else the home location; nothing while none is known.
+std::optional<LatLon> FlightCentre(const SondeStore& store, const Settings& settings);
 
 class MapState {
   public:
@@ -70,8 +99,22 @@ class MapState {
     bool geoGrid = false;
     MapDrag drag;
 
+    // Without a chart the map centres on the flight and follows it until it is dragged.
+    bool followFlight = true;
+    LatLon plainCentre;  // the plain map's centre once dragged
+    // The web-map tiles drawn under the map without a chart when `TileUrl` is set; none in a
+    // program that cannot fetch them.
+    TileCache* tiles = nullptr;
+
     CalibrationRandom& Random() { return random_; }
     MapViewport Viewport(int width, int height) const;
+    // No chart is loaded: the map is drawn on the plain projection.
+    bool Plain() const { return settings_.mapname.empty(); }
+    // The chart's projection, or the plain one about the flight (nothing while no position
+    // is known).
+    std::optional<MapProjection> Projection(int width, int height, const SondeStore& store) const;
+    // Follows the flight again after a drag.
+    void CentreOnFlight();
 
     // Reads the chart's ".clb" and fits it (a missing file is reported and leaves no points),
     // then has the chart read afresh at the next paint, centred on `centre`.
@@ -98,7 +141,8 @@ class MapState {
 
     // The position under a screen point (Shift-click sets the search centre with it); nothing
     // while the chart is not calibrated.
-    std::optional<LatLon> PositionAt(int x, int y, int width, int height) const;
+    std::optional<LatLon> PositionAt(int x, int y, int width, int height,
+                                     const SondeStore& store) const;
     // The image pixel a calibration click stands for.
     CanvasPoint CalibrationPixelAt(int x, int y, int width, int height) const;
     // The calibration dialog's OK: keeps the point, ends the add mode and fits again once
@@ -106,7 +150,7 @@ class MapState {
     void AddCalibrationPoint(const CalibrationPoint& point);
     void CancelCalibrationPoint() { addPointMode = false; }
 
-    void StartDrag(int x, int y);
+    void StartDrag(int x, int y, const SondeStore& store);
     // Moves the origin with a drag under way; true when it moved.
     bool DragTo(int x, int y);
     void EndDrag() { drag.startX = -1; }

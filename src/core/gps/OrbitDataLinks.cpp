@@ -68,7 +68,10 @@ std::string ExpandTimeTemplate(std::string_view text, int64_t secondsSince1970) 
 }
 
 std::optional<std::string> OrbitArchiveAddress(std::string_view urlTemplate, int64_t now) {
-    const std::string expanded = ExpandTimeTemplate(urlTemplate, now - kSecondsPerDay);
+    return BrowserAddress(ExpandTimeTemplate(urlTemplate, now - kSecondsPerDay));
+}
+
+std::optional<std::string> BrowserAddress(std::string_view expanded) {
     bool web = false;
     for (const std::string_view scheme : kSchemes) {
         if (expanded.size() > scheme.size() &&

@@ -13,6 +13,11 @@ namespace teltrace {
 // %Y %y %m %d %j %H %M %S and %% of a UTC time; any other % sequence stays as written.
 std::string ExpandTimeTemplate(std::string_view text, int64_t secondsSince1970);
 
+// An address the desktop may open in the browser: characters a URL cannot hold are
+// percent-encoded, and only web and FTP addresses are given - a setting must not make the
+// desktop run a program or open a local file. Nothing for any other text.
+std::optional<std::string> BrowserAddress(std::string_view address);
+
 // The archive address to open for a template at `now` (the template is expanded with the
 // time a day earlier): characters a URL cannot hold are percent-encoded, and only web and FTP
 // addresses are given - a setting must not make the desktop run a program or open a local

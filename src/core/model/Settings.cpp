@@ -150,6 +150,8 @@ const SettingDef kTable[] = {
                   [](Settings& s) -> WindowPlacementRecord& { return s.windowplacement; }),
     TT_TEXT("UploadServer", uploadServer, ""),
     TT_INT("InstallationNumber", installationNumber, 0),
+    TT_TEXT("WebMapUrl", webMapUrl, "https://www.google.com/maps/search/?api=1&query={lat},{lon}"),
+    TT_TEXT("TileUrl", tileUrl, ""),
 };
 
 #undef TT_INT

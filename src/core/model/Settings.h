@@ -73,6 +73,9 @@ struct Settings {
     // in them (0: none chosen yet).
     std::string uploadServer;
     int32_t installationNumber;
+    // The web map opened beside OpenStreetMap ({lat}, {lon} and {z} filled in), and the tile
+    // server drawn under the map without a chart ({z}/{x}/{y}; empty: no tiles are fetched).
+    std::string webMapUrl, tileUrl;
 
     // Every field at its default.
     Settings();

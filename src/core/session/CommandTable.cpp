@@ -11,6 +11,7 @@
 #include "core/display/CoordinateFormats.h"
 #include "core/display/PlotLimits.h"
 #include "core/display/ViewModes.h"
+#include "core/display/WebMapLinks.h"
 #include "core/session/Document.h"
 #include "core/session/Exports.h"
 
@@ -147,6 +148,15 @@ bool CalibrationPointsExist(const CTeltraceDoc& d) {
 }
 bool Calibrated(const CTeltraceDoc& d) {
     return d.map.calibration.calibrated;
+}
+bool PlainMap(const CTeltraceDoc& d) {
+    return d.map.Plain();
+}
+bool PlainMapPlaced(const CTeltraceDoc& d) {
+    return d.map.Plain() && FlightCentre(d.store, d.settings).has_value();
+}
+bool SondePositionKnown(const CTeltraceDoc& d) {
+    return WebMapPosition(d.store).has_value();
 }
 template <int32_t Settings::*Field>
 void ToggleRings(CTeltraceDoc& d) {
@@ -357,6 +367,25 @@ const Command kCommands[] = {
     // Opens the "Chart colours" dialog.
     {CommandId::ChartColours, MenuPlace::Map, "Chart colours", "Set the colours of the map", "",
      kNoMode, nullptr, nullptr, nullptr, true},
+    {CommandId::CentreOnFlight, MenuPlace::Map, "Centre on the flight",
+     "Follow the flight again on the map without a chart", "", kNoMode, PlainMap, nullptr,
+     [](CTeltraceDoc& d) { d.map.CentreOnFlight(); }, true},
+    // The browser and the address dialogs are the front end's.
+    {CommandId::OpenStreetMap, MenuPlace::Map, "Open in OpenStreetMap",
+     "Show the sonde's position in OpenStreetMap in the browser", "", kNoMode, SondePositionKnown,
+     nullptr, nullptr},
+    {CommandId::OpenWebMap, MenuPlace::Map, "Open in web map",
+     "Show the sonde's position in the web map of the web map URL", "", kNoMode, SondePositionKnown,
+     nullptr, nullptr},
+    {CommandId::WebMapUrl, MenuPlace::Map, "Web map URL",
+     "Define the address of the second web map", "", kNoMode, nullptr, nullptr, nullptr},
+    {CommandId::TileUrl, MenuPlace::Map, "Tile server URL",
+     "Define the tile server drawn under the map without a chart", "", kNoMode, nullptr, nullptr,
+     nullptr},
+    // Saves the area the view shows: the front end knows its size.
+    {CommandId::StaticMapImage, MenuPlace::Map, "Static map image",
+     "Save the area shown as a chart with its calibration", "", kNoMode, PlainMapPlaced, nullptr,
+     nullptr},
 
     {CommandId::AnalogueFilter, MenuPlace::Tools, "Filter", "Perform a low pass filter on the data",
      "", M(DecoderMode::Rs80), AnalogueFilterEnabled, nullptr, FilterAnalogueMedians},

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "core/interfaces/UiHost.h"
+#include "core/util/Text.h"
 #include "support/RecordingCanvas.h"
 
 namespace teltrace {
@@ -74,6 +76,7 @@ struct Painter : ::testing::Test {
     MapCanvas canvas;
 
     Painter() {
+        settings.mapname = "chart.bmp";
         Scale(0.0002, 0.0003);
         map.originX = 400;
         map.originY = 300;
@@ -416,6 +419,166 @@ TEST_F(Painter, ExtremeZoomsDrawLittle) {
         map.zoom = zoom;
         Paint();
         EXPECT_LT(canvas.operations.size(), 10000u) << zoom;
+    }
+}
+
+// Without a chart: the plain projection about the newest track point at 52 N 13 E, 6 pixels to
+// the minute of latitude at zoom 1, longitudes narrowed by cos 52 degrees.
+struct PlainMap : Painter {
+    const double cos52 = std::cos(52 * std::numbers::pi / 180);
+
+    PlainMap() {
+        settings.mapname.clear();
+        map.calibration = {};
+        settings.currentRings = 0;
+    }
+    // A track point `north` and `east` minutes from 52 N 13 E.
+    void Track(double north, double east) {
+        PointHistory& p = store.points;
+        const auto i = static_cast<size_t>(p.pointCount);
+        p.pointLat[i] = 52 + north / 60;
+        p.pointLon[i] = 13 + east / 60;
+        p.pointResidual[i] = 0.5;
+        p.pointGpsTimeOk[i] = 1;
+        p.AdvancePoint();
+    }
+    std::vector<MapCanvas::Circle> RingsOf(Colour colour) const {
+        return canvas.CirclesOf(colour, 1);
+    }
+};
+
+TEST_F(PlainMap, PositionsLandWhereTheScaleSays) {
+    settings.launchLat = 52 + 10 / 60.0;  // 10' north: 60 pixels up
+    settings.launchLon = 13;
+    settings.homeLat = 52 - 5 / 60.0;  // 5' south, 20' west: 30 down, 120 cos 52 left
+    settings.homeLon = 13 - 20 / 60.0;
+    Track(-1, 0);
+    Track(0, 0);  // the newest point: the centre of the view
+    struct Case {
+        double zoom;
+        int launchY, homeX, homeY, previousY;
+    };
+    const Case cases[] = {
+        {1, 300 - 60, static_cast<int>(400 - 120 * cos52), 300 + 30, 306},
+        {1.5, 300 - 90, static_cast<int>(400 - 180 * cos52), 300 + 45, 309},
+    };
+    for (const Case& c : cases) {
+        map.zoom = c.zoom;
+        Paint();
+        const auto current = Markers(static_cast<Colour>(settings.currentColour));
+        ASSERT_EQ(current.size(), 1u);
+        EXPECT_EQ(current[0].cx, 400);
+        EXPECT_EQ(current[0].cy, 300);
+        const auto launch = Markers(static_cast<Colour>(settings.launchColour));
+        ASSERT_EQ(launch.size(), 1u) << c.zoom;
+        EXPECT_EQ(launch[0].cx, 400);
+        EXPECT_EQ(launch[0].cy, c.launchY);
+        const auto home = Markers(static_cast<Colour>(settings.homeColour));
+        ASSERT_EQ(home.size(), 1u) << c.zoom;
+        EXPECT_NEAR(home[0].cx, c.homeX, 1) << c.zoom;
+        EXPECT_EQ(home[0].cy, c.homeY);
+        const auto dots = Dots();
+        ASSERT_EQ(dots.size(), 2u);
+        EXPECT_EQ(dots[0].x, 400);
+        EXPECT_NEAR(dots[0].y, c.previousY, 1) << c.zoom;
+    }
+    // A point east of the centre: 10' of longitude are 60 cos 52 pixels.
+    const std::optional<LatLon> east = map.PositionAt(400 + 37, 300, kWidth, kHeight, store);
+    ASSERT_TRUE(east);
+    EXPECT_NEAR((east->longitude - 13) * 60, 37 / (6 * 1.5 * cos52), 1e-9);
+    EXPECT_NEAR(east->latitude, 52, 1e-9);
+}
+
+TEST_F(PlainMap, RingsAndScaleBarAgree) {
+    Track(0, 0);
+    settings.currentRings = 1;
+    settings.ringMin = 10;
+    settings.ringMax = 30;
+    settings.ringStep = 10;
+    Paint();
+    const auto rings = RingsOf(static_cast<Colour>(settings.currentColour));
+    ASSERT_EQ(rings.size(), 3u);
+    // 6 pixels per minute of latitude, 1.854 km to the minute.
+    const double pixelsPerKm = 6 / 1.854;
+    for (size_t k = 0; k < rings.size(); ++k) {
+        EXPECT_EQ(rings[k].cx, 400);
+        EXPECT_EQ(rings[k].radius, static_cast<int>(10.0 * (k + 1) * pixelsPerKm));
+    }
+    // The bar: the largest round length within a quarter of the view (200 px = 61.8 km).
+    const auto* label = canvas.FindText("50 km");
+    ASSERT_NE(label, nullptr);
+    const Colour scale = static_cast<Colour>(settings.scaleColour);
+    int barLength = 0;
+    for (const auto& line : canvas.lines) {
+        if (line.pen == scale && line.y0 == line.y1) barLength = line.x1 - line.x0;
+    }
+    EXPECT_EQ(barLength, static_cast<int>(std::lround(50 * pixelsPerKm)));
+    EXPECT_NEAR(barLength / 50.0, rings[0].radius / 10.0, 0.1);
+}
+
+TEST_F(PlainMap, GridLinesAtRoundMinutesLabelled) {
+    Track(0, 0);
+    Paint();
+    // 120 pixels are 20' of latitude: lines at 52 N (the centre row) and 20' either side.
+    EXPECT_EQ(canvas.TextAt(2, 300 + 2), std::string("52") + kDegreeSign + "00'N");
+    EXPECT_EQ(canvas.TextAt(2, 300 - 120 + 2), std::string("52") + kDegreeSign + "20'N");
+    EXPECT_EQ(canvas.TextAt(400 + 2, 2), std::string("13") + kDegreeSign + "00'E");
+    // Zoomed far out the spacing is in whole degrees and labels cross the date line.
+    map.zoom = 1 / 1.5 / 1.5 / 1.5 / 1.5 / 1.5 / 1.5 / 1.5 / 1.5;
+    Paint();
+    EXPECT_NE(canvas.FindText(std::string("50") + kDegreeSign + "N"), nullptr);
+    EXPECT_NE(canvas.FindText(std::string("0") + kDegreeSign + "E"), nullptr);
+}
+
+TEST_F(PlainMap, FollowsTheFlightUntilDragged) {
+    // Nothing known: no map at all.
+    settings.homeLat = settings.homeLon = settings.launchLat = settings.launchLon = 0;
+    Paint();
+    EXPECT_TRUE(canvas.fills.empty());
+    EXPECT_EQ(canvas.TextAt(0, 0), "Chart");
+    // The launch site alone centres the map.
+    settings.launchLat = 52;
+    settings.launchLon = 13;
+    Paint();
+    ASSERT_EQ(Markers(static_cast<Colour>(settings.launchColour)).size(), 1u);
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.launchColour))[0].cx, 400);
+    // Then the newest track point, wherever the flight goes.
+    Track(0, 0);
+    Track(10, 0);
+    Paint();
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.currentColour))[0].cy, 300);
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.launchColour))[0].cy, 360);
+    // Dragged 100 pixels right and 50 up: the map stays put as the flight goes on.
+    map.StartDrag(100, 100, store);
+    ASSERT_TRUE(map.DragTo(200, 50));
+    map.EndDrag();
+    Track(20, 0);
+    Paint();
+    EXPECT_FALSE(map.followFlight);
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.launchColour))[0].cx, 500);
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.launchColour))[0].cy, 310);
+    EXPECT_NEAR(Markers(static_cast<Colour>(settings.currentColour))[0].cy, 190, 1);
+    map.CentreOnFlight();
+    Paint();
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.currentColour))[0].cx, 400);
+    EXPECT_EQ(Markers(static_cast<Colour>(settings.currentColour))[0].cy, 300);
+}
+
+TEST_F(PlainMap, ExtremeZoomsAndPlacesDrawLittle) {
+    settings.currentRings = 1;
+    for (const double lat : {89.9, -89.9, 0.001}) {
+        PointHistory& p = store.points;
+        const auto i = static_cast<size_t>(p.pointCount);
+        p.pointLat[i] = lat;
+        p.pointLon[i] = 179.99;
+        p.pointResidual[i] = 0.5;
+        p.AdvancePoint();
+        for (double zoom : {1e5, 1e-5, 1.0}) {
+            map.zoom = zoom;
+            Paint();
+            EXPECT_LT(canvas.operations.size(), 10000u) << lat << " " << zoom;
+            EXPECT_EQ(Markers(static_cast<Colour>(settings.currentColour)).size(), 1u);
+        }
     }
 }
 

@@ -52,6 +52,7 @@ constexpr const char* kClb =
 
 struct MapFixture : ::testing::Test {
     Settings settings;
+    SondeStore store;
     HeadlessUiHost ui;
     FakeJpegDecoder jpeg;
     MapState map{settings, ui, &jpeg};
@@ -203,11 +204,12 @@ TEST_F(MapFixture, SaveWritesThePointsBesideTheChart) {
 }
 
 TEST_F(MapFixture, DragMovesTheOriginByWholeImagePixels) {
+    settings.mapname = dir / "c.bmp";
     map.originX = 100;
     map.originY = 50;
     EXPECT_FALSE(map.DragTo(10, 10));  // no drag under way
     map.ZoomIn();                      // 1.5
-    map.StartDrag(200, 100);
+    map.StartDrag(200, 100, store);
     ASSERT_TRUE(map.DragTo(210, 95));
     EXPECT_EQ(map.originX, 100 - 6);  // trunc(10 / 1.5)
     EXPECT_EQ(map.originY, 50 + 3);   // trunc(-5 / 1.5) = -3
@@ -219,7 +221,7 @@ TEST_F(MapFixture, DragMovesTheOriginByWholeImagePixels) {
     // A drag at the smallest zoom stays within the origin's range.
     for (int i = 0; i < 100; ++i)
         map.ZoomOut();
-    map.StartDrag(0, 0);
+    map.StartDrag(0, 0, store);
     map.DragTo(-100000, 0);
     EXPECT_EQ(map.originX, 1 << 30);
 }
@@ -237,12 +239,12 @@ TEST_F(MapFixture, ClicksOnTheMap) {
     EXPECT_EQ(pixel.x, 250);  // trunc(1 / 1.5) = 0
     EXPECT_EQ(pixel.y, 200);  // trunc(-1 / 1.5) = 0
     EXPECT_EQ(map.CalibrationPixelAt(100, 600, 801, 601).x, 250 - 200);
-    const auto position = map.PositionAt(400 + 150, 300, 801, 601);
+    const auto position = map.PositionAt(400 + 150, 300, 801, 601, store);
     ASSERT_TRUE(position);
     EXPECT_NEAR(position->longitude, 13.3 + 0.0003 * 350, 0.0006);
     EXPECT_NEAR(position->latitude, 52.3 - 0.0002 * 200, 0.0004);
     map.calibration.Clear();
-    EXPECT_FALSE(map.PositionAt(0, 0, 801, 601));
+    EXPECT_FALSE(map.PositionAt(0, 0, 801, 601, store));
 }
 
 TEST_F(MapFixture, ClickedPointsAreFittedFromTheThird) {
