@@ -11,6 +11,7 @@
 #include "core/display/BmpReader.h"
 #include "core/interfaces/JpegDecoder.h"
 #include "core/interfaces/UiHost.h"
+#include "core/util/FileBytes.h"
 
 namespace teltrace {
 
@@ -43,20 +44,6 @@ constexpr double kOriginLimit = 1 << 30;
 int32_t ClampedPixel(double value) {
     if (std::isnan(value)) return 0;
     return static_cast<int32_t>(std::trunc(std::clamp(value, -kOriginLimit, kOriginLimit)));
-}
-
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return bytes;
 }
 
 constexpr double kMinutesPerDegree = 60;

@@ -11,6 +11,7 @@
 
 #include "core/interfaces/TileFetcher.h"
 #include "core/interfaces/UiHost.h"
+#include "core/util/FileBytes.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -30,20 +31,6 @@ uint64_t TemplateHash(std::string_view text) {
         h *= 1099511628211ULL;
     }
     return h;
-}
-
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    uint8_t block[16384];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return bytes;
 }
 
 // Written beside and renamed, so that a half-written tile is never read back.
@@ -129,7 +116,7 @@ const RasterImage* TileCache::Tile(std::string_view urlTemplate, const TileKey& 
     if (failed_.contains(key)) return nullptr;
     if (images_.size() >= kMaxTilesInMemory) images_.clear();
     if (!folder_.empty()) {
-        if (const auto bytes = ReadFile(FileOf(key))) {
+        if (const auto bytes = ReadWholeFile(FileOf(key))) {
             if (auto image = decode_(*bytes)) return &(images_[key] = std::move(*image));
         }
     }
