@@ -8,8 +8,10 @@
 #include "app/CCaliDlg.h"
 #include "app/QtCanvas.h"
 #include "core/display/MapState.h"
+#include "core/display/ViewModes.h"
 #include "core/display/ViewPainter.h"
 #include "core/session/Document.h"
+#include "core/session/Exports.h"
 
 namespace teltrace {
 
@@ -84,6 +86,9 @@ void CTeltraceView::ScheduleChartRead() {
 
 void CTeltraceView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && MapShown(doc_.settings)) MapLeftButtonDown(event);
+    if (event->button() == Qt::LeftButton &&
+        doc_.settings.viewState == static_cast<int32_t>(ViewMode::TphiGraph))
+        LoadPublishedSounding(doc_);
     QWidget::mousePressEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/display/CoordinateFormats.h"
+#include "core/util/LinearSolve.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -16,9 +17,6 @@ namespace {
 constexpr double kMinutesPerDegree = 60.0;
 constexpr int kFileMinuteDecimals = 4;  // "%7.4lf"
 constexpr int kPointFields = 9;
-// A pivot this small against the largest entry of the system means the points do not fix
-// the plane (fewer than three, or all on one line).
-constexpr double kSingularPivot = 1e-12;
 constexpr double kRandomSpan = 4294967295.0;  // the generator's largest value
 // A model changing by less than this many degrees per pixel (a tenth of a micrometre) comes
 // from points along a single parallel or meridian, and solving it for pixels gives noise.
@@ -42,41 +40,18 @@ std::optional<PlaneModel> FitPlane(const ChartCalibration& c, double Calibration
         meanY += moved[i].y / static_cast<double>(count);
         meanValue += c.points[i].*value / static_cast<double>(count);
     }
-    double m[3][4] = {};
+    std::array<std::array<double, 4>, 3> m{};
     for (size_t i = 0; i < count; ++i) {
         const double row[3] = {1, moved[i].x - meanX, moved[i].y - meanY};
-        for (int r = 0; r < 3; ++r) {
-            for (int k = 0; k < 3; ++k)
+        for (size_t r = 0; r < 3; ++r) {
+            for (size_t k = 0; k < 3; ++k)
                 m[r][k] += row[r] * row[k];
             m[r][3] += row[r] * (c.points[i].*value - meanValue);
         }
     }
-    double scale = 0;
-    for (auto& r : m) {
-        for (int k = 0; k < 3; ++k)
-            scale = std::fmax(scale, std::fabs(r[k]));
-    }
-    for (int col = 0; col < 3; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 3; ++r) {
-            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
-        }
-        if (!(std::fabs(m[pivot][col]) > kSingularPivot * scale)) return std::nullopt;
-        for (int k = 0; k < 4; ++k)
-            std::swap(m[col][k], m[pivot][k]);
-        for (int r = col + 1; r < 3; ++r) {
-            const double factor = m[r][col] / m[col][col];
-            for (int k = col; k < 4; ++k)
-                m[r][k] -= factor * m[col][k];
-        }
-    }
-    double solution[3];
-    for (int r = 2; r >= 0; --r) {
-        double sum = m[r][3];
-        for (int k = r + 1; k < 3; ++k)
-            sum -= m[r][k] * solution[k];
-        solution[r] = sum / m[r][r];
-    }
+    const std::optional<std::array<double, 3>> solved = SolveLinearSystem<3>(m);
+    if (!solved) return std::nullopt;
+    const std::array<double, 3>& solution = *solved;
     const PlaneModel model{meanValue + solution[0] - solution[1] * meanX - solution[2] * meanY,
                            solution[1], solution[2]};
     if (!std::isfinite(model.c0) || !std::isfinite(model.c1) || !std::isfinite(model.c2))

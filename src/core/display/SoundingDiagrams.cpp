@@ -4,12 +4,14 @@
 // log pressure with barbs. Every line family is computed on each paint; nothing is tabulated.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/display/Sounding.h"
 #include "core/display/ViewDisplays.h"
 #include "core/display/WindBarb.h"
+#include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/Thermodynamics.h"
 
@@ -31,6 +33,8 @@ constexpr Colour kDryAdiabat = Rgb(230, 140, 60);
 constexpr Colour kSaturatedAdiabat = Rgb(60, 170, 60);
 constexpr Colour kMixingRatioLine = Rgb(190, 60, 190);
 constexpr Colour kDewPoint = Rgb(0, 140, 0);
+// The published sounding beside the sonde's: temperature solid, dew point dashed.
+constexpr Colour kPublished = Rgb(0, 150, 200);
 
 enum class Chart { Stuve, Tephigram, SkewT };
 
@@ -219,6 +223,43 @@ void BurstLevel(GraphPaint& g, const Plot& plot, double burst, double top, const
            static_cast<int>(at.y) - g.TextHeight() - 1, label);
 }
 
+// The published levels' temperature, and the dew point of those that carry a humidity; a level
+// the atmosphere does not allow (a listing's missing-value marker) breaks the curves.
+void PublishedCurves(CurveDrawer& curve, Canvas& c, const PublishedSounding& published,
+                     const Projection& proj) {
+    const auto levels = static_cast<size_t>(std::min(published.count, kPublishedCapacity));
+    const auto plausible = [&published](size_t k) {
+        return PlausibleAtmospheric(Atmospheric::Pressure, published.pressure[k]) &&
+               PlausibleAtmospheric(Atmospheric::Temperature, published.temperature[k]);
+    };
+    c.SetPen(kPublished, kTracePenWidth);
+    curve.Begin();
+    for (size_t k = 0; k < levels; ++k) {
+        if (published.pressure[k] < kTopPressure) break;
+        if (!plausible(k)) {
+            curve.End();
+            curve.Begin();
+            continue;
+        }
+        curve.Add(proj.At(published.temperature[k], published.pressure[k]));
+    }
+    curve.End();
+    c.SetPen(kPublished, kTracePenWidth, PenStyle::Dashed);
+    curve.Begin();
+    for (size_t k = 0; k < levels; ++k) {
+        if (published.pressure[k] < kTopPressure) break;
+        const std::optional<double> dewPoint =
+            plausible(k) ? DewPoint(published.temperature[k], published.humidity[k]) : std::nullopt;
+        if (!dewPoint) {
+            curve.End();
+            curve.Begin();
+            continue;
+        }
+        curve.Add(proj.At(*dewPoint, published.pressure[k]));
+    }
+    curve.End();
+}
+
 void PaintThermo(GraphPaint& g, const ViewSources& data, Chart chart) {
     const Plot plot = PlotOf(g, 8);
     const Projection proj(chart, plot);
@@ -324,6 +365,8 @@ void PaintThermo(GraphPaint& g, const ViewSources& data, Chart chart) {
         curve.Add(proj.At(l.dewPoint, l.pressure));
     }
     curve.End();
+    const PublishedSounding& published = data.store.published;
+    if (published.count > 0) PublishedCurves(curve, c, published, proj);
 
     Frame(g, plot);
     BurstLevel(g, plot, BurstPressure(data.store), kTopPressure,
@@ -343,8 +386,11 @@ void PaintThermo(GraphPaint& g, const ViewSources& data, Chart chart) {
     g.Text(plot.left + 4, plot.top + 4, name);
     TextCentred(g, (plot.left + plot.right) / 2, plot.bottom + th + 4,
                 std::string("Temperature (") + kDegreeSign + "C)");
-    const LegendEntry legend[] = {{"Temperature", kRed}, {"Dew point", kDewPoint}};
-    for (int k = 0; k < 2; ++k) {
+    const LegendEntry legend[] = {{"Temperature", kRed},
+                                  {"Dew point", kDewPoint},
+                                  {"Published temperature", kPublished},
+                                  {"Published dew point (dashed)", kPublished}};
+    for (int k = 0; k < (published.count > 0 ? 4 : 2); ++k) {
         c.SetTextColour(legend[k].colour);
         c.Text(plot.left + 4, plot.top + 4 + (k + 1) * th, legend[k].label);
     }

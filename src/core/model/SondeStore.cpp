@@ -176,6 +176,7 @@ void SondeStore::ClearForReplay() {
     flight.burstLat = flight.burstLon = 0;
     flight.clickLandingLat = flight.clickLandingLon = 0;
     calibration.publicTemperature.reset();
+    published.count = 0;
 }
 
 }  // namespace teltrace

@@ -258,17 +258,30 @@ struct CalibrationStore {
     float Single(int imageIndex) const;
 };
 
+// The levels of a published sounding listing for the flight's date and hour, from the ground
+// upwards (so of falling pressure): pressure hPa, temperature degC, relative humidity % (0 when
+// the row gave none).
+inline constexpr int kPublishedCapacity = 128;
+inline constexpr int kPublishedLastLevel = kPublishedCapacity - 1;
+struct PublishedSounding {
+    std::array<double, kPublishedCapacity> pressure{};
+    std::array<double, kPublishedCapacity> temperature{};
+    std::array<int32_t, kPublishedCapacity> humidity{};
+    int32_t count = 0;
+};
+
 struct SondeStore {
     PointHistory points;
     CurrentSondeRecord record;
     FlightValues flight;
     CalibrationStore calibration;
+    PublishedSounding published;
 
     // The store's part of the capture-start reset; digital modes also reset the record.
     void ResetAtCaptureStart(bool digitalMode);
     // Before a recorded flight is replayed: no position, block flag, wind profile, landing or
-    // burst mark of the previous flight may show through the replayed one, and the RS92 takes
-    // its own temperature coefficients again.
+    // burst mark of the previous flight may show through the replayed one, the RS92 takes
+    // its own temperature coefficients again and no published sounding is held.
     void ClearForReplay();
 };
 

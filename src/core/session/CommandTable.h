@@ -134,6 +134,7 @@ enum class CommandId {
     ExportHeightProfile,
     LoadGroundTrack,
     CrcCheck,
+    ExportCalibration,
 };
 
 enum class MenuPlace {

@@ -1,15 +1,20 @@
 #include "core/session/Exports.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "core/decoders/DecoderRegistry.h"
+#include "core/decoders/rs92/Rs92Ptu.h"
 #include "core/interfaces/UiHost.h"
 #include "core/model/AnalogueRecords.h"
 #include "core/model/Settings.h"
 #include "core/model/SondeStore.h"
 #include "core/session/Document.h"
+#include "core/util/LinearSolve.h"
+#include "core/util/NumericHelpers.h"
 #include "core/util/Text.h"
 #include "core/util/TimeOfWeek.h"
 
@@ -33,13 +38,43 @@ std::string DefaultExportPath(const CTeltraceDoc& doc, std::string_view suffix) 
            doc.store.flight.sondeserial + std::string(suffix);
 }
 
-// The save dialog, then the file created anew; a file that cannot be created is skipped.
-void SaveExport(CTeltraceDoc& doc, UiHost& ui, std::string_view suffix, const std::string& text) {
+// The save dialog, then the file created anew; a file that cannot be created is skipped. The
+// text is made only once a name is chosen, as the calibration's changes the store.
+void SaveExport(CTeltraceDoc& doc, UiHost& ui, std::string_view suffix,
+                const std::function<std::string()>& text) {
     const std::optional<std::string> path =
         ui.chooseSaveFile(kSaveTitle, DefaultExportPath(doc, suffix), "", "");
     if (!path) return;
     std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
+    if (out) out << text();
+}
+
+constexpr int kExportedImageBytes = 512;
+constexpr int kImageBytesPerLine = 16;
+constexpr int kCoefficientRecords = 66;
+constexpr int kFirstCoefficientRecord = 64;
+constexpr int kCoefficientRecordBytes = 5;
+// The fit uses points below this pressure only (hPa); higher up the sensor's radiation error
+// differs from that of the published sounding's.
+constexpr double kFitTopPressure = 100;
+constexpr int kFitDegree = 5;
+
+// The month names of the listing's header, by month number.
+constexpr const char* kMonthNames[] = {"Nil", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr int kHeadingLines = 4;
+constexpr size_t kRowColumns = 36;
+
+// "Observations at 12Z 14 Dec 2026" for "2026121412Z"; nothing without a month number.
+std::optional<std::string> PublishedHeader(const std::string& missiondatetime) {
+    if (missiondatetime.size() < 11) return std::nullopt;
+    int month = -1;
+    if (std::sscanf(missiondatetime.substr(4, 2).c_str(), "%d", &month) != 1 || month < 0 ||
+        month > 12) {
+        return std::nullopt;
+    }
+    return "Observations at " + missiondatetime.substr(8, 3) + " " + missiondatetime.substr(6, 2) +
+           " " + kMonthNames[month] + " " + missiondatetime.substr(0, 4);
 }
 
 }  // namespace
@@ -93,12 +128,118 @@ bool HeightProfileExportEnabled(const CTeltraceDoc& doc) {
     return ExportsPtuChannels(doc.settings.decode) && doc.store.points.pointLat[0] != 0;
 }
 
+bool CalibrationExportEnabled(const CTeltraceDoc& doc) {
+    return ExportsPtuChannels(doc.settings.decode) && doc.store.points.pointCount > 0;
+}
+
 void ExportParameters(CTeltraceDoc& doc, UiHost& ui) {
-    SaveExport(doc, ui, "_metdata.txt", ParameterExportText(doc.settings, doc.store, doc.analogue));
+    SaveExport(doc, ui, "_metdata.txt",
+               [&doc] { return ParameterExportText(doc.settings, doc.store, doc.analogue); });
 }
 
 void ExportHeightProfile(CTeltraceDoc& doc, UiHost& ui) {
-    SaveExport(doc, ui, "_profile.txt", HeightProfileText(doc.store));
+    SaveExport(doc, ui, "_profile.txt", [&doc] { return HeightProfileText(doc.store); });
+}
+
+void ExportCalibration(CTeltraceDoc& doc, UiHost& ui) {
+    if (!ExportsPtuChannels(doc.settings.decode)) return;
+    const bool fits = doc.store.published.count > 0;
+    SaveExport(doc, ui, "_calibration.txt", [&doc] { return CalibrationExportText(doc.store); });
+    if (fits) doc.UpdateAllViews();
+}
+
+std::optional<std::array<double, 6>> FitPublicTemperature(const SondeStore& store) {
+    constexpr size_t kTerms = kFitDegree + 1;
+    std::array<std::array<double, kTerms + 1>, kTerms> normal{};
+    const PublishedSounding& pub = store.published;
+    const PointHistory& pts = store.points;
+    const int levels = std::min(pub.count, kPublishedCapacity);
+    for (int n = 0; n < pts.pointCount; ++n) {
+        const double r = Rs92TemperatureRatio(store.calibration, pts.pointPtuRaw[n]);
+        if (!pts.pointPtuOk[n]) continue;
+        const double p = Rs92PressureOf(store, n);
+        if (!(p > kFitTopPressure)) break;
+        if (levels < 1 || !(p < pub.pressure[0]) || !std::isfinite(r)) continue;
+        int k = 1;
+        while (k < levels - 1 && !(p >= pub.pressure[static_cast<size_t>(k)]))
+            ++k;
+        // The last level never serves as a bracket's upper end.
+        if (k < 1 || k > levels - 2) continue;
+        const auto below = static_cast<size_t>(k - 1), above = static_cast<size_t>(k);
+        const double t = pub.temperature[below] +
+                         (p - pub.pressure[below]) / (pub.pressure[above] - pub.pressure[below]) *
+                             (pub.temperature[above] - pub.temperature[below]);
+        for (size_t i = 0; i < kTerms; ++i) {
+            const double ri = IntPower(r, static_cast<int>(i));
+            normal[i][kTerms] += ri * t;
+            for (size_t j = 0; j < kTerms; ++j)
+                normal[i][j] += ri * IntPower(r, static_cast<int>(j));
+        }
+    }
+    return SolveLinearSystem<kTerms>(normal);
+}
+
+std::string CalibrationExportText(SondeStore& store) {
+    std::string text;
+    const CalibrationStore& cal = store.calibration;
+    for (int i = 0; i < kExportedImageBytes; ++i) {
+        AppendFormat(text, "%02X ", cal.Byte(i));
+        if (i % kImageBytesPerLine == kImageBytesPerLine - 1) text += '\n';
+    }
+    text += '\n';
+    for (int j = 0; j < kCoefficientRecords; ++j) {
+        const int at = kFirstCoefficientRecord + kCoefficientRecordBytes * j;
+        AppendFormat(text, "%3d %12.6f\n", cal.Byte(at), static_cast<double>(cal.Single(at + 1)));
+    }
+    if (store.published.count > 0) {
+        text += "\nPublic data loaded\nPolynomial coefficients of temperature\n";
+        if (const std::optional<std::array<double, 6>> k = FitPublicTemperature(store)) {
+            for (size_t i = 0; i < k->size(); ++i)
+                AppendFormat(text, "%1d %lf\n", static_cast<int>(i), (*k)[i]);
+            store.calibration.publicTemperature = *k;
+        } else {
+            for (size_t i = 0; i < 6; ++i)
+                AppendFormat(text, "%1d %s\n", static_cast<int>(i),
+                             std::string(kUnknownText).c_str());
+        }
+    }
+    return text;
+}
+
+bool ReadPublishedSounding(SondeStore& store, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::optional<std::string> header = PublishedHeader(store.flight.missiondatetime);
+    if (!header) return true;
+    std::string line;
+    bool found = false;
+    while (!found && std::getline(in, line))
+        found = line.find(*header) != std::string::npos;
+    if (!found) return true;
+    for (int i = 0; i < kHeadingLines && std::getline(in, line); ++i) {
+    }
+    PublishedSounding& pub = store.published;
+    pub.count = 0;
+    const ClassicLocaleScope classic;
+    while (std::getline(in, line)) {
+        double pressure = 0, temperature = 0, dewPoint = 0;
+        int height = 0, humidity = 0;
+        const std::string row = line.substr(0, kRowColumns);
+        const int values = std::sscanf(row.c_str(), "%lf %d %lf %lf %d", &pressure, &height,
+                                       &temperature, &dewPoint, &humidity);
+        if (values != 5 && values != 3) break;
+        const auto at = static_cast<size_t>(pub.count);
+        pub.pressure[at] = pressure;
+        pub.temperature[at] = temperature;
+        pub.humidity[at] = values == 5 ? humidity : 0;
+        pub.count = std::min(pub.count + 1, kPublishedLastLevel);
+    }
+    return true;
+}
+
+void LoadPublishedSounding(CTeltraceDoc& doc) {
+    if (ReadPublishedSounding(doc.store, doc.settings.logDirectory + "published.txt"))
+        doc.UpdateAllViews();
 }
 
 bool ReadGroundTrack(SondeStore& store, UiHost& ui, const std::string& path) {

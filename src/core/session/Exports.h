@@ -3,6 +3,8 @@
 // whatever the desktop's locale.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 namespace teltrace {
@@ -22,12 +24,35 @@ std::string ParameterExportText(const Settings& settings, const SondeStore& stor
 // "Export height profile": GPS time and height of every point with a solved position.
 std::string HeightProfileText(const SondeStore& store);
 
+// Least squares of the published temperature, interpolated in pressure at each point with a
+// good PTU block below 100 hPa within the published levels, as a fifth-degree polynomial of
+// the point's RS92 temperature ratio; the scan ends at the first point at or above 100 hPa.
+// Nothing when the points do not fix the six coefficients (fewer than three levels, too few
+// points).
+std::optional<std::array<double, 6>> FitPublicTemperature(const SondeStore& store);
+// "Export calibration": the first 512 bytes of the calibration image in hexadecimal, the 66
+// tagged coefficients, and with a published sounding held the fitted temperature coefficients,
+// which from then on give the RS92 temperature of every point. A fit that cannot be made
+// leaves the coefficients in use as they were.
+std::string CalibrationExportText(SondeStore& store);
+
+// Reads the levels of "published.txt": after the line holding "Observations at " with the
+// flight's hour, day, month name and year (from `missiondatetime`) and four heading lines,
+// the rows of pressure, height, temperature, dew point and humidity (or pressure, height and
+// temperature alone) up to the first other row. Without that line, or while `missiondatetime`
+// holds no date, the levels held stay. False when the file could not be opened.
+bool ReadPublishedSounding(SondeStore& store, const std::string& path);
+// `LoadPublishedSounding`: the log directory's "published.txt", then every view redrawn.
+void LoadPublishedSounding(CTeltraceDoc& doc);
+
 bool ParameterExportEnabled(const CTeltraceDoc& doc);
+bool CalibrationExportEnabled(const CTeltraceDoc& doc);
 bool HeightProfileExportEnabled(const CTeltraceDoc& doc);
 
 // The save dialog in the log directory with the flight's default name, then the file.
 void ExportParameters(CTeltraceDoc& doc, UiHost& ui);
 void ExportHeightProfile(CTeltraceDoc& doc, UiHost& ui);
+void ExportCalibration(CTeltraceDoc& doc, UiHost& ui);
 
 // Reads the lines of a ground track file ("%d %lf %lf %lf %lf": number, latitude, longitude,
 // height, quality) into the points from the first on, with their block flags set; the quality

@@ -160,5 +160,55 @@ TEST(SoundingDiagrams, WindProfileWithBarbsUpToTheBurst) {
     EXPECT_NE(c.FindText(Format("Burst %.1f hPa", BurstPressure(d.doc.store))), nullptr);
 }
 
+// A published sounding at some of the sonde's own levels lies on the sonde's temperature curve,
+// in its own colour and with its legend; its dew point breaks where a level carries no humidity.
+TEST(SoundingDiagrams, PublishedSoundingBesideTheSondes) {
+    constexpr Colour kPublished = Rgb(0, 150, 200);
+    Diagrams d;
+    for (ViewMode mode : {ViewMode::TphiGraph, ViewMode::SkewT}) {
+        d.doc.store.published.count = 0;
+        const RecordingCanvas without = d.Paint(mode);
+        EXPECT_TRUE(Curves(without, kPublished, kTracePenWidth).empty());
+        EXPECT_EQ(without.FindText("Published temperature"), nullptr);
+    }
+    std::vector<SoundingLevel> levels;
+    ReadAscent(d.doc.store, levels);
+    PublishedSounding& pub = d.doc.store.published;
+    for (size_t k = 0; k < levels.size() && pub.count < 20; k += levels.size() / 30) {
+        if (levels[k].pressure < 120) break;
+        const auto at = static_cast<size_t>(pub.count++);
+        pub.pressure[at] = levels[k].pressure;
+        pub.temperature[at] = levels[k].temperature;
+        pub.humidity[at] = at == 6 ? 0 : 60;
+    }
+    ASSERT_GE(pub.count, 10);
+    for (bool tephigram : {false, true}) {
+        for (ViewMode mode : {ViewMode::TphiGraph, ViewMode::SkewT}) {
+            if (tephigram && mode == ViewMode::SkewT) continue;
+            const RecordingCanvas c = d.Paint(mode, tephigram);
+            const auto sonde = Curves(c, kRed, kTracePenWidth);
+            ASSERT_FALSE(sonde.empty());
+            const auto published = Curves(c, kPublished, kTracePenWidth);
+            // Temperature through every level, the dew point in two runs around level 6.
+            ASSERT_EQ(published.size(), 3u);
+            EXPECT_EQ(published[0]->points.size(), static_cast<size_t>(pub.count));
+            for (const CanvasPoint& p : published[0]->points) {
+                bool onSondeCurve = false;
+                for (const Shape* s : sonde) {
+                    for (const CanvasPoint& q : s->points)
+                        onSondeCurve |= std::abs(q.x - p.x) <= 1 && std::abs(q.y - p.y) <= 1;
+                }
+                EXPECT_TRUE(onSondeCurve) << p.x << "," << p.y;
+            }
+            // Dew points lie left of (colder than) the temperatures at the same level.
+            EXPECT_LT(published[1]->points.front().x, published[0]->points.front().x);
+            const RecordingCanvas::TextItem* legend = c.FindText("Published temperature");
+            ASSERT_NE(legend, nullptr);
+            EXPECT_EQ(legend->colour, kPublished);
+            EXPECT_NE(c.FindText("Published dew point (dashed)"), nullptr);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace teltrace

@@ -1,6 +1,7 @@
 #include "core/decoders/rs92/Rs92Ptu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/util/NumericHelpers.h"
 
@@ -49,9 +50,14 @@ int32_t Rs92FrameLimit(const CalibrationStore& cal) {
     return limit == kNoFrameLimit ? 0 : static_cast<int32_t>(limit);
 }
 
-double Rs92Temperature(const CalibrationStore& cal, const ChannelSet& ch) {
+double Rs92TemperatureRatio(const CalibrationStore& cal, const ChannelSet& ch) {
     if (!Tagged(cal, kTemperatureTag)) return kUnknownValue;
-    const double r = Reciprocal(cal.Single(210), ch, 0, kLowerReference);
+    return Reciprocal(cal.Single(210), ch, 0, kLowerReference);
+}
+
+double Rs92Temperature(const CalibrationStore& cal, const ChannelSet& ch) {
+    const double r = Rs92TemperatureRatio(cal, ch);
+    if (std::isnan(r)) return kUnknownValue;
     double t = 0;
     double power = 1;
     for (int i = 0; i < 6; ++i) {

@@ -25,6 +25,9 @@ inline constexpr int kFrameLimit = 4;  // unsigned 16-bit, 0xFFFF: no limit
 double Rs92Frequency(const CalibrationStore& cal);
 int32_t Rs92FrameLimit(const CalibrationStore& cal);
 
+// The air temperature's r, the variable of its polynomial; NaN while its coefficient is missing.
+double Rs92TemperatureRatio(const CalibrationStore& cal, const ChannelSet& channels);
+
 // The conversions of one set of raw channels.
 double Rs92Temperature(const CalibrationStore& cal, const ChannelSet& channels);
 double Rs92PressureSensorTemp(const CalibrationStore& cal, const ChannelSet& channels);
