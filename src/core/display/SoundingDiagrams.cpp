@@ -422,6 +422,15 @@ void PaintWindDiagram(GraphPaint& g, const ViewSources& data) {
         while (top > 5 && l.pressure < top)
             top = top == 100 ? 50 : top == 50 ? 20 : top == 20 ? 10 : 5;
     }
+    // The published wind beside the sonde's shares the scale.
+    const PublishedSounding& published = data.store.published;
+    const auto publishedLevels = static_cast<size_t>(std::min(published.count, kPublishedCapacity));
+    bool publishedWind = false;
+    for (size_t k = 0; k < publishedLevels; ++k) {
+        if (std::isnan(published.windSpeed[k])) continue;
+        publishedWind = true;
+        maxSpeed = std::max(maxSpeed, published.windSpeed[k]);
+    }
     const double speedRange = std::max(30.0, std::ceil(maxSpeed / 10) * 10);
     const auto yOf = [&](double p) {
         return plot.top + std::log(p / top) / std::log(kBottomPressure / top) * plot.Height();
@@ -462,6 +471,20 @@ void PaintWindDiagram(GraphPaint& g, const ViewSources& data) {
         const PointF p{directionX(std::fmod(l.windDirection + 360.0, 360.0)), yOf(l.pressure)};
         if (plot.Contains(p)) g.Dot(PixelOf(p.x), PixelOf(p.y), kRed, DotShape::Square);
     }
+    c.SetPen(kPublished, kTracePenWidth);
+    curve.Begin();
+    for (size_t k = 0; k < publishedLevels; ++k) {
+        const double p = published.pressure[k];
+        if (std::isnan(published.windSpeed[k]) || !PlausibleAtmospheric(Atmospheric::Pressure, p)) {
+            curve.End();
+            curve.Begin();
+            continue;
+        }
+        curve.Add({speedX(published.windSpeed[k]), yOf(p)});
+        const PointF at{directionX(published.windDirection[k]), yOf(p)};
+        if (plot.Contains(at)) g.Dot(PixelOf(at.x), PixelOf(at.y), kPublished, DotShape::Square);
+    }
+    curve.End();
     // Barbs (in knots, as charts draw them) down the right, one every 40 pixels, of the
     // level nearest to each.
     constexpr int kBarbPitch = 40;
@@ -483,8 +506,10 @@ void PaintWindDiagram(GraphPaint& g, const ViewSources& data) {
                          nearest->windSpeed * kKnotsPerMetrePerSecond);
     }
     Frame(g, plot);
-    const LegendEntry legend[] = {{"Speed (m/s)", kBlue}, {"Direction (0 .. 360\xB0)", kRed}};
-    for (int k = 0; k < 2; ++k) {
+    const LegendEntry legend[] = {{"Speed (m/s)", kBlue},
+                                  {"Direction (0 .. 360\xB0)", kRed},
+                                  {"Published speed and direction", kPublished}};
+    for (int k = 0; k < (publishedWind ? 3 : 2); ++k) {
         c.SetTextColour(legend[k].colour);
         c.Text(plot.left + 4, plot.top + 4 + k * th, legend[k].label);
     }

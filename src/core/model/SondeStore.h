@@ -260,13 +260,21 @@ struct CalibrationStore {
 
 // The levels of a published sounding listing for the flight's date and hour, from the ground
 // upwards (so of falling pressure): pressure hPa, temperature degC, relative humidity % (0 when
-// the row gave none).
+// the row gave none), and the wind (degrees it comes from, m/s) where the row's wind columns
+// held one, NaN elsewhere.
 inline constexpr int kPublishedCapacity = 128;
 inline constexpr int kPublishedLastLevel = kPublishedCapacity - 1;
+constexpr std::array<double, kPublishedCapacity> UnknownPublishedLevels() {
+    std::array<double, kPublishedCapacity> levels{};
+    levels.fill(kUnknownValue);
+    return levels;
+}
 struct PublishedSounding {
     std::array<double, kPublishedCapacity> pressure{};
     std::array<double, kPublishedCapacity> temperature{};
     std::array<int32_t, kPublishedCapacity> humidity{};
+    std::array<double, kPublishedCapacity> windDirection = UnknownPublishedLevels();
+    std::array<double, kPublishedCapacity> windSpeed = UnknownPublishedLevels();
     int32_t count = 0;
 };
 

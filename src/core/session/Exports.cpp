@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
@@ -64,6 +66,29 @@ constexpr const char* kMonthNames[] = {"Nil", "Jan", "Feb", "Mar", "Apr", "May",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr int kHeadingLines = 4;
 constexpr size_t kRowColumns = 36;
+// The listing's wind columns, seven characters each after pressure, height, temperature, dew
+// point, humidity and mixing ratio: direction (degrees) and speed (knots).
+constexpr size_t kColumnWidth = 7;
+constexpr size_t kDirectionColumn = 6 * kColumnWidth;
+constexpr size_t kSpeedColumn = 7 * kColumnWidth;
+constexpr double kMetresPerSecondPerKnot = 0.514444;
+constexpr double kMostWindSpeed = 200;  // m/s
+
+double ColumnValue(const std::string& line, size_t column) {
+    if (line.size() <= column) return kUnknownValue;
+    double value = 0;
+    const std::string field = line.substr(column, kColumnWidth);
+    return std::sscanf(field.c_str(), "%lf", &value) == 1 ? value : kUnknownValue;
+}
+
+// The row's wind, when both its columns hold a possible one.
+std::pair<double, double> PublishedWind(const std::string& line) {
+    const double direction = ColumnValue(line, kDirectionColumn);
+    const double speed = ColumnValue(line, kSpeedColumn) * kMetresPerSecondPerKnot;
+    if (!(direction >= 0 && direction <= 360 && speed >= 0 && speed < kMostWindSpeed))
+        return {kUnknownValue, kUnknownValue};
+    return {direction, speed};
+}
 
 // "Observations at 12Z 14 Dec 2026" for "2026121412Z"; nothing without a month number.
 std::optional<std::string> PublishedHeader(const std::string& missiondatetime) {
@@ -232,6 +257,7 @@ bool ReadPublishedSounding(SondeStore& store, const std::string& path) {
         pub.pressure[at] = pressure;
         pub.temperature[at] = temperature;
         pub.humidity[at] = values == 5 ? humidity : 0;
+        std::tie(pub.windDirection[at], pub.windSpeed[at]) = PublishedWind(line);
         pub.count = std::min(pub.count + 1, kPublishedLastLevel);
     }
     return true;

@@ -39,7 +39,8 @@ std::string CalibrationExportText(SondeStore& store);
 // Reads the levels of "published.txt": after the line holding "Observations at " with the
 // flight's hour, day, month name and year (from `missiondatetime`) and four heading lines,
 // the rows of pressure, height, temperature, dew point and humidity (or pressure, height and
-// temperature alone) up to the first other row. Without that line, or while `missiondatetime`
+// temperature alone) up to the first other row, with the wind of the listing's direction and
+// speed columns where they hold one. Without that line, or while `missiondatetime`
 // holds no date, the levels held stay. False when the file could not be opened.
 bool ReadPublishedSounding(SondeStore& store, const std::string& path);
 // `LoadPublishedSounding`: the log directory's "published.txt", then every view redrawn.

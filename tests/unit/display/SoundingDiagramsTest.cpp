@@ -208,6 +208,22 @@ TEST(SoundingDiagrams, PublishedSoundingBesideTheSondes) {
             EXPECT_NE(c.FindText("Published dew point (dashed)"), nullptr);
         }
     }
+
+    // The wind diagram: the published speed as a curve and its directions as dots once the
+    // listing gave a wind; the legend says so.
+    EXPECT_EQ(d.Paint(ViewMode::Wind).FindText("Published speed and direction"), nullptr);
+    for (size_t k = 0; k < static_cast<size_t>(pub.count); ++k) {
+        pub.windSpeed[k] = 5 + static_cast<double>(k);
+        pub.windDirection[k] = 270;
+    }
+    const RecordingCanvas wind = d.Paint(ViewMode::Wind);
+    const auto speed = Curves(wind, kPublished, kTracePenWidth);
+    ASSERT_EQ(speed.size(), 1u);
+    EXPECT_EQ(speed[0]->points.size(), static_cast<size_t>(pub.count));
+    // Faster aloft: the curve leans right as it climbs.
+    EXPECT_GT(speed[0]->points.back().x, speed[0]->points.front().x);
+    EXPECT_LT(speed[0]->points.back().y, speed[0]->points.front().y);
+    EXPECT_NE(wind.FindText("Published speed and direction"), nullptr);
 }
 
 }  // namespace

@@ -205,6 +205,12 @@ TEST(PublishedSounding, ReadsTheRowsAfterTheFlightsHeaderUpToTheFirstOtherRow) {
     EXPECT_EQ(pub.humidity[1], 0);
     EXPECT_DOUBLE_EQ(pub.temperature[2], 14.5);
     EXPECT_EQ(pub.humidity[2], 75);
+    // The wind of the direction and speed columns (knots), where they hold one.
+    EXPECT_DOUBLE_EQ(pub.windDirection[0], 180);
+    EXPECT_NEAR(pub.windSpeed[0], 5.14444, 1e-9);
+    EXPECT_TRUE(std::isnan(pub.windDirection[1]) && std::isnan(pub.windSpeed[1]));
+    EXPECT_DOUBLE_EQ(pub.windDirection[2], 200);
+    EXPECT_NEAR(pub.windSpeed[2], 15 * 0.514444, 1e-9);
 
     // Lines that end the table or leave the levels held, each on the three levels above.
     struct Case {
