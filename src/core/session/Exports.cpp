@@ -56,8 +56,7 @@ constexpr int kImageBytesPerLine = 16;
 constexpr int kCoefficientRecords = 66;
 constexpr int kFirstCoefficientRecord = 64;
 constexpr int kCoefficientRecordBytes = 5;
-// The fit uses points below this pressure only (hPa); higher up the sensor's radiation error
-// differs from that of the published sounding's.
+// The fit takes the points below this pressure (hPa) and ends at the first one above it.
 constexpr double kFitTopPressure = 100;
 constexpr int kFitDegree = 5;
 
