@@ -7,6 +7,7 @@
 
 #include "app/CCaliDlg.h"
 #include "app/QtCanvas.h"
+#include "core/display/BurstMarking.h"
 #include "core/display/MapState.h"
 #include "core/display/ViewPainter.h"
 #include "core/session/Document.h"
@@ -83,7 +84,12 @@ void CTeltraceView::ScheduleChartRead() {
 }
 
 void CTeltraceView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && MapShown(doc_.settings)) MapLeftButtonDown(event);
+    if (event->button() == Qt::LeftButton) {
+        if (MarkBurstAt(event->position().toPoint().x(), 0, width(), doc_.settings, doc_.store,
+                        doc_.analogue))
+            update();
+        if (MapShown(doc_.settings)) MapLeftButtonDown(event);
+    }
     QWidget::mousePressEvent(event);
 }
 
