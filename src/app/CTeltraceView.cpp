@@ -90,6 +90,7 @@ void CTeltraceView::mousePressEvent(QMouseEvent* event) {
             update();
         if (MapShown(doc_.settings)) MapLeftButtonDown(event);
     }
+    if (event->button() == Qt::RightButton) doc_.ToggleCursorDataWindow();
     QWidget::mousePressEvent(event);
 }
 
@@ -125,6 +126,12 @@ void CTeltraceView::mouseMoveEvent(QMouseEvent* event) {
         }
     } else {
         unsetCursor();
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // With Control held only points whose blocks were all good are read.
+        doc_.ReadPointUnderPointer(event->position().toPoint().x(), event->position().toPoint().y(),
+                                   width(), height(),
+                                   (event->modifiers() & Qt::ControlModifier) != 0);
     }
     QWidget::mouseMoveEvent(event);
 }
