@@ -68,6 +68,18 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     ++paints_;
 }
 
+void CTeltraceView::RenderForPrint(QPainter& painter, const QRect& page) const {
+    QImage image(size(), QImage::Format_RGB32);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setFont(font());
+        QtCanvas canvas(imagePainter);
+        PaintView(canvas, doc_.ViewData(), width(), height());
+    }
+    const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(page.topLeft(), fitted), image);
+}
+
 void CTeltraceView::ScheduleChartRead() {
     if (doc_.map.ChartDue()) {
         // A chart that cannot be read is reported in a message box, which must not open in

@@ -134,6 +134,8 @@ enum class CommandId {
     ExportHeightProfile,
     LoadGroundTrack,
     CrcCheck,
+    FilePrint,
+    FilePrintPreview,
 };
 
 enum class MenuPlace {
