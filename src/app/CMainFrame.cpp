@@ -8,6 +8,10 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -268,6 +272,11 @@ void CMainFrame::RunScriptFile(const std::string& path) {
     }
 }
 
+void CMainFrame::PrintView(QPrinter& printer) {
+    QPainter painter(&printer);
+    view_->RenderForPrint(painter, painter.viewport());
+}
+
 void CMainFrame::RunFrontEndCommand(CommandId id) {
     switch (id) {
         case CommandId::Script:
@@ -280,6 +289,19 @@ void CMainFrame::RunFrontEndCommand(CommandId id) {
         case CommandId::FileExit:
             close();
             break;
+        case CommandId::FilePrint: {
+            QPrinter printer;
+            QPrintDialog dialog(&printer, this);
+            if (dialog.exec() == QDialog::Accepted) PrintView(printer);
+            break;
+        }
+        case CommandId::FilePrintPreview: {
+            QPrintPreviewDialog preview(this);
+            connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                    [this](QPrinter* printer) { PrintView(*printer); });
+            preview.exec();
+            break;
+        }
         case CommandId::SourceFromFile: {
             const QString path = QFileDialog::getOpenFileName(
                 this, QStringLiteral("Choose a recording to decode as live audio"),

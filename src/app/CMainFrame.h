@@ -12,6 +12,7 @@
 #include "core/session/CommandTable.h"
 
 class QAction;
+class QPrinter;
 
 namespace teltrace {
 
@@ -37,6 +38,8 @@ class CMainFrame : public QMainWindow {
     // Runs a script file; Escape and closing the window stop it.
     void RunScriptFile(const std::string& path);
     ScriptEngine& Script() { return *script_; }
+    // The view's drawing on a printer (or a PDF file), fitted to its page.
+    void PrintView(QPrinter& printer);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

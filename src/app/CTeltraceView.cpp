@@ -7,6 +7,7 @@
 
 #include "app/CCaliDlg.h"
 #include "app/QtCanvas.h"
+#include "core/display/BurstMarking.h"
 #include "core/display/MapState.h"
 #include "core/display/ViewModes.h"
 #include "core/display/ViewPainter.h"
@@ -69,6 +70,18 @@ void CTeltraceView::paintEvent(QPaintEvent*) {
     ++paints_;
 }
 
+void CTeltraceView::RenderForPrint(QPainter& painter, const QRect& page) const {
+    QImage image(size(), QImage::Format_RGB32);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setFont(font());
+        QtCanvas canvas(imagePainter);
+        PaintView(canvas, doc_.ViewData(), width(), height());
+    }
+    const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(page.topLeft(), fitted), image);
+}
+
 void CTeltraceView::ScheduleChartRead() {
     if (doc_.map.ChartDue()) {
         // A chart that cannot be read is reported in a message box, which must not open in
@@ -85,10 +98,15 @@ void CTeltraceView::ScheduleChartRead() {
 }
 
 void CTeltraceView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && MapShown(doc_.settings)) MapLeftButtonDown(event);
-    if (event->button() == Qt::LeftButton &&
-        doc_.settings.viewState == static_cast<int32_t>(ViewMode::TphiGraph))
-        LoadPublishedSounding(doc_);
+    if (event->button() == Qt::LeftButton) {
+        if (MarkBurstAt(event->position().toPoint().x(), 0, width(), doc_.settings, doc_.store,
+                        doc_.analogue))
+            update();
+        if (MapShown(doc_.settings)) MapLeftButtonDown(event);
+        if (doc_.settings.viewState == static_cast<int32_t>(ViewMode::TphiGraph))
+            LoadPublishedSounding(doc_);
+    }
+    if (event->button() == Qt::RightButton) doc_.ToggleCursorDataWindow();
     QWidget::mousePressEvent(event);
 }
 
@@ -124,6 +142,12 @@ void CTeltraceView::mouseMoveEvent(QMouseEvent* event) {
         }
     } else {
         unsetCursor();
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // With Control held only points whose blocks were all good are read.
+        doc_.ReadPointUnderPointer(event->position().toPoint().x(), event->position().toPoint().y(),
+                                   width(), height(),
+                                   (event->modifiers() & Qt::ControlModifier) != 0);
     }
     QWidget::mouseMoveEvent(event);
 }

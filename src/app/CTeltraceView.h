@@ -8,6 +8,8 @@
 #include <functional>
 
 class QImage;
+class QPainter;
+class QRect;
 
 namespace teltrace {
 
@@ -25,6 +27,9 @@ class CTeltraceView : public QWidget {
     // Called once, before the first paint draws anything.
     void SetBeforeFirstPaint(std::function<void()> hook) { beforeFirstPaint_ = std::move(hook); }
     int Paints() const { return paints_; }
+    // The view's drawing at its own size, scaled to fit `page` keeping its proportions: what
+    // the print commands put on the printer.
+    void RenderForPrint(QPainter& painter, const QRect& page) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

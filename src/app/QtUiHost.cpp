@@ -121,6 +121,26 @@ std::optional<ScreenPoint> QtUiHost::closeFinderWindow() {
     return ScreenPoint{at.x(), at.y()};
 }
 
+void QtUiHost::showCursorWindow(ScreenPoint position, std::string_view caption,
+                                const CurrentSondeRecord& record) {
+    cursor_ = std::make_unique<CInfoWnd>(record);
+    cursor_->move(position.x, position.y);
+    cursor_->setWindowTitle(ToQString(caption));
+    cursor_->show();
+    cursor_->repaint();
+}
+
+void QtUiHost::refreshCursorWindow() {
+    if (cursor_) cursor_->repaint();
+}
+
+std::optional<ScreenPoint> QtUiHost::closeCursorWindow() {
+    if (!cursor_) return std::nullopt;
+    const QPoint at = cursor_->pos();
+    cursor_.reset();
+    return ScreenPoint{at.x(), at.y()};
+}
+
 std::optional<std::string> QtUiHost::chooseFolder(std::string_view title,
                                                   std::string_view startFolder) {
     const QString chosen =

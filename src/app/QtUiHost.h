@@ -47,12 +47,18 @@ class QtUiHost : public UiHost {
                                               std::string_view filter,
                                               std::string_view defaultExtension) override;
     void keepAlive() override;
+    void showCursorWindow(ScreenPoint position, std::string_view caption,
+                          const CurrentSondeRecord& record) override;
+    void refreshCursorWindow() override;
+    std::optional<ScreenPoint> closeCursorWindow() override;
+    CInfoWnd* CursorWindow() const { return cursor_.get(); }
 
   private:
     CMainFrame* frame_ = nullptr;
     const CurrentSondeRecord* record_ = nullptr;
     std::unique_ptr<CInfoWnd> info_;
     std::unique_ptr<SondeFinderWnd> finder_;
+    std::unique_ptr<CInfoWnd> cursor_;
 };
 
 }  // namespace teltrace

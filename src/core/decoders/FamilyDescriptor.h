@@ -27,6 +27,13 @@ struct AnalogueChannel {
     AnalogueArray record;
 };
 
+// A run of view modes; empty when first > last.
+struct ViewModeRange {
+    int32_t first = 0;
+    int32_t last = -1;
+    bool Contains(int32_t viewMode) const { return viewMode >= first && viewMode <= last; }
+};
+
 // The fragments of the calibration table a family sends; progress is counted against them.
 inline constexpr int kDefaultCalibrationFragments = 50;
 
@@ -71,6 +78,9 @@ struct FamilyDescriptor {
     // applies to the latter.
     bool exportsMedians = false;
     bool exportsPtuChannels = false;
+    // The graphs whose left click marks the balloon burst (a digital mode then projects the
+    // landing from it).
+    ViewModeRange burstMarkViews = {};
 };
 
 // The factory of a decoder that needs only its context.

@@ -29,6 +29,19 @@ std::optional<ScreenPoint> HeadlessUiHost::closeInfoWindow() {
     return infoPosition;
 }
 
+void HeadlessUiHost::showCursorWindow(ScreenPoint position, std::string_view caption,
+                                      const CurrentSondeRecord&) {
+    cursorOpen = true;
+    cursorPosition = position;
+    cursorCaption = caption;
+}
+
+std::optional<ScreenPoint> HeadlessUiHost::closeCursorWindow() {
+    if (!cursorOpen) return std::nullopt;
+    cursorOpen = false;
+    return cursorPosition;
+}
+
 void HeadlessUiHost::showFinderWindow(ScreenPoint position, std::string_view caption,
                                       const FinderRecord&) {
     finderOpen = true;

@@ -12,6 +12,7 @@
 namespace teltrace {
 
 struct FinderRecord;
+struct CurrentSondeRecord;
 
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
@@ -65,6 +66,14 @@ class UiHost {
                                                       std::string_view defaultExtension) = 0;
     // Lets the interface process its events while a script or a download waits.
     virtual void keepAlive() = 0;
+
+    // The cursor data window: an information window that paints `record` (the document's,
+    // which outlives the window); repainted on request; destroyed handing back its last
+    // normal position.
+    virtual void showCursorWindow(ScreenPoint position, std::string_view caption,
+                                  const CurrentSondeRecord& record) = 0;
+    virtual void refreshCursorWindow() = 0;
+    virtual std::optional<ScreenPoint> closeCursorWindow() = 0;
 };
 
 // A host without a screen: message boxes go to a stream (if any) and are answered with
@@ -98,6 +107,10 @@ class HeadlessUiHost : public UiHost {
                                               std::string_view filter,
                                               std::string_view defaultExtension) override;
     void keepAlive() override {}
+    void showCursorWindow(ScreenPoint position, std::string_view caption,
+                          const CurrentSondeRecord&) override;
+    void refreshCursorWindow() override { ++cursorRefreshes; }
+    std::optional<ScreenPoint> closeCursorWindow() override;
 
     std::vector<std::string> messages;
     std::string status;
@@ -112,6 +125,10 @@ class HeadlessUiHost : public UiHost {
     ScreenPoint finderPosition;
     bool finderOpen = false;
     int finderRefreshes = 0;
+    std::string cursorCaption;
+    ScreenPoint cursorPosition;
+    bool cursorOpen = false;
+    int cursorRefreshes = 0;
     std::optional<std::string> fileAnswer;
     MessageAnswer yesNoAnswer = MessageAnswer::Yes;  // the answer to a Yes/No question
     struct FileRequest {

@@ -489,6 +489,11 @@ const Command kCommands[] = {
     PLOT_CHANNEL(PlotChannel6, "Channel 6", "Set the plot limits of channel 6"),
     PLOT_CHANNEL(PlotChannel7, "Channel 7", "Set the plot limits of channel 7"),
     PLOT_CHANNEL(PlotChannel8, "Channel 8", "Set the plot limits of channel 8"),
+    // Printing is the front end's: it renders the view's drawing on the printer.
+    {CommandId::FilePrint, MenuPlace::File, "Print...", "Print the active document", "", kNoMode,
+     nullptr, nullptr, nullptr, true},
+    {CommandId::FilePrintPreview, MenuPlace::File, "Print Preview", "Display full pages", "",
+     kNoMode, nullptr, nullptr, nullptr},
 };
 
 #undef MODE_BUTTON

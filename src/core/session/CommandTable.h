@@ -135,6 +135,8 @@ enum class CommandId {
     LoadGroundTrack,
     CrcCheck,
     ExportCalibration,
+    FilePrint,
+    FilePrintPreview,
 };
 
 enum class MenuPlace {

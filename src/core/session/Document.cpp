@@ -8,6 +8,7 @@
 
 #include "core/decoders/DecoderRegistry.h"
 #include "core/decoders/rs92/Rs92Ptu.h"
+#include "core/display/CursorData.h"
 #include "core/interfaces/AudioInput.h"
 #include "core/interfaces/Clock.h"
 #include "core/interfaces/SettingsStore.h"
@@ -113,6 +114,7 @@ CTeltraceDoc::~CTeltraceDoc() {
     StopCapture();
     // An open finder window goes like a closed one, keeping its position.
     if (finder.Shown()) finder.Toggle();
+    CloseCursorDataWindow();
     googleEarth.StopServer();
     localGps.Close();
     nmea.Close();
@@ -434,6 +436,66 @@ void CTeltraceDoc::ChooseLogDirectory() {
     }
     settings.logDirectory = directory;
     if (files.LogDirectoryWriteError() != 0) ui_.messageBox(kLogDirectoryNotWritable);
+}
+
+namespace {
+
+constexpr std::string_view kCursorDataCaption = "Cursor data";
+
+}  // namespace
+
+bool CTeltraceDoc::ToggleCursorDataWindow() {
+    const FamilyDescriptor* family = FindFamily(settings.decode);
+    if (!family || family->kind != ModeKind::Digital || store.points.pointCount <= 0 ||
+        !CursorWindowOpensIn(settings.viewState))
+        return false;
+    if (cursorShown_) {
+        CloseCursorDataWindow();
+        return true;
+    }
+    ResetCursorRecord(cursorRecord_, store.record);
+    ui_.showCursorWindow({settings.popX, settings.popY}, kCursorDataCaption, cursorRecord_);
+    cursorShown_ = true;
+    return true;
+}
+
+void CTeltraceDoc::CloseCursorDataWindow() {
+    if (!cursorShown_) return;
+    if (const auto position = ui_.closeCursorWindow()) {
+        settings.popX = position->x;
+        settings.popY = position->y;
+    }
+    cursorShown_ = false;
+}
+
+std::optional<int32_t> CTeltraceDoc::ReadPointUnderPointer(int x, int y, int width, int height,
+                                                           bool goodOnly) {
+    if (!cursorShown_ && !finder.Shown()) return std::nullopt;
+    const FamilyDescriptor* family = FindFamily(settings.decode);
+    if (!family || family->kind != ModeKind::Digital || store.points.pointCount <= 0 ||
+        settings.viewState != kMapViewState)
+        return std::nullopt;
+    const std::optional<int32_t> point = NearestMapPoint(map, x, y, width, height, store, goodOnly);
+    if (!point) return std::nullopt;
+    const auto k = static_cast<size_t>(*point);
+    double towMs = -1;
+    if (const SampleDecoder* decoder = DecoderFor(settings.decode)) {
+        if (const auto tow = decoder->PointTimeOfWeekMs(*point)) towMs = *tow;
+    }
+    if (towMs < 0 && store.points.pointGpsTowMs[k] > 0) towMs = store.points.pointGpsTowMs[k];
+    if (cursorShown_) {
+        FillCursorRecord(cursorRecord_, store, *point, towMs);
+        ui_.refreshCursorWindow();
+    }
+    if (finder.Shown()) {
+        if (!capturing_) {
+            finder.SetTarget(
+                {store.points.pointLat[k], store.points.pointLon[k], store.points.pointHeight[k]},
+                store.flight.landingPrediction);
+        }
+        ui_.refreshFinderWindow();
+    }
+    return point;
 }
 
 }  // namespace teltrace

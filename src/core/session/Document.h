@@ -194,9 +194,20 @@ class CTeltraceDoc {
                 DecoderFor(settings.decode),
                 diagramControlOption_};
     }
-    // Keeps the cursor data window's position in PopX/PopY and closes it; the window comes
-    // with the pointer actions, until then there is none to close.
-    void CloseCursorDataWindow() {}
+    // The right button: closes the open cursor data window, keeping its position in PopX/PopY,
+    // or opens it there, in a digital mode with points and a view that reads them. True when
+    // it opened or closed.
+    bool ToggleCursorDataWindow();
+    // Keeps the cursor data window's position in PopX/PopY and closes it.
+    void CloseCursorDataWindow();
+    bool CursorDataShown() const { return cursorShown_; }
+    const CurrentSondeRecord& CursorRecord() const { return cursorRecord_; }
+    // Pointer movement without the left button on a view of width x height: while the cursor
+    // window or the finder is open, the map's point under the pointer fills the window and,
+    // with decoding stopped, becomes the finder's target. With `goodOnly`, only points whose
+    // blocks were all good. The point read, if any.
+    std::optional<int32_t> ReadPointUnderPointer(int x, int y, int width, int height,
+                                                 bool goodOnly);
 
     // Puts another decoder behind a mode (tests, benchmarks, tools).
     void InstallDecoder(DecoderMode mode, std::unique_ptr<SampleDecoder> decoder) {
@@ -238,6 +249,8 @@ class CTeltraceDoc {
     std::array<std::unique_ptr<SampleDecoder>, kDecoderModeCount> decoders_;
     ImplausibleMeasurementCounter implausibleCounter_;
     FixCallback infoWindow_;
+    CurrentSondeRecord cursorRecord_;
+    bool cursorShown_ = false;
     std::unique_ptr<AprsReceiver> aprs_;
 };
 

@@ -320,6 +320,7 @@ constinit const FamilyDescriptor kRs80Family{
     .analogueChannels = kRs80Channels,
     .replayNamesWindow = true,
     .exportsMedians = true,
+    .burstMarkViews = {4, 7},
 };
 
 constinit const FamilyDescriptor kRs92KlFamily{
@@ -335,6 +336,7 @@ constinit const FamilyDescriptor kRs92KlFamily{
     .startMenuOrder = 3,
     .analogueChannels = kKlChannels,
     .replayNamesWindow = true,
+    .burstMarkViews = {4, 7},
 };
 
 }  // namespace teltrace

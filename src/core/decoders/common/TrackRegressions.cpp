@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/util/NumericHelpers.h"
+#include "core/util/SlopeFit.h"
 #include "core/util/Text.h"
 
 namespace teltrace {
@@ -19,23 +20,6 @@ constexpr double kRadToDeg = 57.29577951289617;
 static_assert(kWindWindow <= OverflowPoints::kRecentCapacity &&
                   kClimbWindow <= OverflowPoints::kRecentCapacity,
               "a full history keeps the fit windows in the overflow's ring");
-
-// Least-squares slope accumulated point by point.
-struct SlopeFit {
-    double sx = 0, sy = 0, sxy = 0, sxx = 0;
-    int n = 0;
-    void Add(double x, double y) {
-        sx += x;
-        sy += y;
-        sxy += x * y;
-        sxx += x * x;
-        ++n;
-    }
-    double Slope() const {
-        const double denominator = sx * sx - n * sxx;
-        return denominator == 0 ? 0 : (sx * sy - n * sxy) / denominator;
-    }
-};
 
 }  // namespace
 

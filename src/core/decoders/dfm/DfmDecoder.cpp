@@ -547,6 +547,7 @@ constinit const FamilyDescriptor kDfm09Family{
     .displays = {{DisplayFamily::GeneralDigital, DisplayFamily::Dfm09}, 2},
     .plotMenus = {.channels = true, .automatic = true},
     .startMenuOrder = 12,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

@@ -516,6 +516,7 @@ constinit const FamilyDescriptor kImetFamily{
     .track = {.climbFrom = ClimbFrom::GpsHeight},
     .startMenuOrder = 8,
     .startCommandChecked = true,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

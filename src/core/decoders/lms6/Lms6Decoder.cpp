@@ -254,6 +254,7 @@ constinit const FamilyDescriptor kLms6Family{
     .displays = {{DisplayFamily::GeneralDigital}, 1},
     .track = {.climbFrom = ClimbFrom::GpsHeight},
     .startMenuOrder = 7,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

@@ -527,6 +527,7 @@ constinit const FamilyDescriptor kM10Family{
     .plotMenus = {.channels = true},
     .sondeTypeTag = "M2K2",
     .startMenuOrder = 5,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

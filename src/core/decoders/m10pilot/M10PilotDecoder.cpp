@@ -281,6 +281,7 @@ constinit const FamilyDescriptor kM10PilotFamily{
     .sondeTypeTag = "M10p",
     .pilotFile = true,
     .startMenuOrder = 11,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

@@ -552,6 +552,7 @@ constinit const FamilyDescriptor kRs41Family{
     .gpsTracking = true,
     .replayNamesWindow = true,
     .exportsPtuChannels = true,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

@@ -114,6 +114,7 @@ constinit const FamilyDescriptor kRs92AgpFamily{
     .gpsTracking = true,
     .replayNamesWindow = true,
     .exportsPtuChannels = true,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

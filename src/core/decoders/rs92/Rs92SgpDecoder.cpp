@@ -294,6 +294,7 @@ constinit const FamilyDescriptor kRs92SgpFamily{
     .gpsTracking = true,
     .replayNamesWindow = true,
     .exportsPtuChannels = true,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace

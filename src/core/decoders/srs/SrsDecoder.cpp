@@ -675,6 +675,7 @@ constinit const FamilyDescriptor kSrsC50Family{
     .displays = {{DisplayFamily::GeneralDigital}, 1},
     .startMenuOrder = 10,
     .startCommandChecked = true,
+    .burstMarkViews = {3, 5},
 };
 
 }  // namespace teltrace
